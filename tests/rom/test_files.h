@@ -1,0 +1,32 @@
+// Real files in a fresh temporary folder for the tests of the file-level code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The names of everything in the folder, sorted.
+    std::vector<std::string> entries() const;
+
+private:
+    std::string path_;
+};
+
+void write_bytes(const std::string& path, const Bytes& bytes);
+Bytes read_bytes(const std::string& path);
+bool file_exists(const std::string& path);
+
+// A header-sized plain cartridge: entry word 2E 00 00 EA, code bytes up to
+// `data_end`, then 0xFF up to `size`.
+Bytes plain_cartridge(std::size_t size, std::size_t data_end);
