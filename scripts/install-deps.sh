@@ -11,7 +11,7 @@ packages=(
     g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine wine32:i386 xvfb xdotool x11-utils x11-apps imagemagick
     binutils-arm-none-eabi libmgba-dev
-    time
+    time python3
 )
 
 missing=()
