@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "rom_operations.h"
 #include "test_files.h"
@@ -221,6 +222,19 @@ TEST_F(ImageTransaction, AFileOf2GiBOrMoreIsAReadFailureWithoutLoadingIt)
     EXPECT_EQ(run_image_transaction(huge.c_str(), output.c_str(), note_edit), IMAGE_READ_FAILED);
     EXPECT_FALSE(edited);
     EXPECT_FALSE(file_exists(output));
+}
+
+TEST(LoadImage, AShortReadIsAReadFailureNotAnImagePaddedWithZeros)
+{
+    // Kernel attribute files claim a size of a page but hold a few bytes.
+    const char* short_file = "/sys/devices/system/cpu/online";
+    if (std::FILE* probe = std::fopen(short_file, "rb")) {
+        std::fclose(probe);
+    } else {
+        GTEST_SKIP() << short_file << " is not readable here";
+    }
+    RomImage image;
+    EXPECT_EQ(load_image(short_file, image), IMAGE_READ_FAILED);
 }
 
 TEST(LoadImage, ReadsTheWholeFile)
