@@ -1,0 +1,24 @@
+// What a user needs to know about an image before choosing a command, taken
+// from the same core functions the commands themselves use.
+#pragma once
+
+#include <cstdint>
+
+#include "rom_image.h"
+
+// The core's answer for "no such place in this image".
+constexpr std::int32_t NO_OFFSET = -1;
+
+struct ImageFacts {
+    std::int32_t size = 0;
+    bool has_entry_word = false;  // false for an image shorter than 4 bytes
+    std::uint32_t entry_word = 0;  // bytes 0 to 3 read little-endian
+    std::int32_t entry_target = NO_OFFSET;
+    std::int32_t intro_start = NO_OFFSET;  // where intro removal would start filling
+    std::int32_t tail_start = NO_TAIL;  // find_ff_tail's answer
+    std::int32_t trailing_ff_bytes = 0;  // 0xFF bytes at the very end of the file
+    std::int32_t multirom_room = NO_OFFSET;  // where the multi-ROM record would go
+    bool has_multirom_record = false;  // one already stands at the entry target
+};
+
+ImageFacts examine_image(const RomImage& image);
