@@ -79,6 +79,14 @@ ConsoleOutcome run_on_console(const std::vector<std::uint8_t>& image, ConsoleLim
         rom->close(rom);
         return outcome;
     }
+    // The library also emulates the older handheld, whose cartridges it may
+    // recognise in a file this console would not take.
+    if (core->platform(core) != mPLATFORM_GBA) {
+        rom->close(rom);
+        core->deinit(core);
+        outcome.result = CONSOLE_NOT_A_CARTRIDGE;
+        return outcome;
+    }
     mCoreInitConfig(core, nullptr);
     // The built-in BIOS: no BIOS file is looked for or needed.
     core->opts.useBios = false;

@@ -105,6 +105,17 @@ TEST(ConsoleCartridges, AreBuiltAsTheTestsExpect)
         << "the intro cartridge must hold the same game";
 }
 
+// The emulator takes a file as a cartridge only by the entry branch's opcode
+// byte and the header's fixed byte (or an all-zero logo); the harness must say
+// so rather than report a run.
+TEST(ConsoleHarness, ReportsAnImageTheConsoleDoesNotTake)
+{
+    Bytes image = game_cartridge();
+    image[HEADER_FIXED_BYTE_OFFSET] = 0x00;
+    image[ENTRY_WORD_SIZE] = 0x01;
+    EXPECT_EQ(run_on_console(image).result, CONSOLE_NOT_A_CARTRIDGE);
+}
+
 // Without the patch nothing clears internal work RAM between the game's two
 // starts: this is what makes the marker check able to fail.
 TEST(ConsoleBoot, UnpatchedGameFindsItsMarkersOnItsSecondStart)
