@@ -8,7 +8,6 @@
 /* Memory map */
 #define EWRAM_BASE 0x02000000
 #define IWRAM_BASE 0x03000000
-#define IWRAM_SIZE 0x8000
 #define CARTRIDGE_BASE 0x08000000
 
 /* Cartridge header, as file offsets. The logo stays zero: the emulator's

@@ -111,6 +111,7 @@ TEST(ConsoleCartridges, AreBuiltAsTheTestsExpect)
 TEST(ConsoleHarness, ReportsAnImageTheConsoleDoesNotTake)
 {
     Bytes image = game_cartridge();
+    // Neither the fixed byte nor an all-zero logo.
     image[HEADER_FIXED_BYTE_OFFSET] = 0x00;
     image[ENTRY_WORD_SIZE] = 0x01;
     EXPECT_EQ(run_on_console(image).result, CONSOLE_NOT_A_CARTRIDGE);
