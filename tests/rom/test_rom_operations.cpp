@@ -114,8 +114,8 @@ TEST(TrimFfs, EndingsTable)
         {{0x12, 0x00, 0x00}, IMAGE_REFUSED, {0x12, 0x00, 0x00}},
     };
     for (const auto& c : cases) {
-        Bytes bytes(0x20, 0x77);
-        bytes.insert(bytes.end(), c.ending.begin(), c.ending.end());
+        Bytes bytes(0x20 + c.ending.size(), 0x77);
+        std::copy(c.ending.begin(), c.ending.end(), bytes.end() - static_cast<std::ptrdiff_t>(c.ending.size()));
         RomImage image = image_of(bytes);
         EXPECT_EQ(trim_ffs_in_image(image), c.result) << ::testing::PrintToString(c.ending);
         ASSERT_EQ(image.bytes.size(), bytes.size());
