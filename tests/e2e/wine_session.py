@@ -15,6 +15,9 @@ FIRST_DISPLAY = 90
 LAST_DISPLAY = 190
 DESKTOP_SIZE = "1024x768"
 PREFIX_READY_MARK = "cartpatch-prefix-ready"
+# The symbol font that draws the caption buttons: Debian's Wine ships it but
+# does not find it, and frames then show letters in place of the buttons.
+CAPTION_BUTTON_FONTS = ("/usr/share/wine/fonts/marlett.ttf", "/usr/share/fonts/wine/marlett.ttf")
 PREFIX_CREATION_TIMEOUT = 300
 DISPLAY_START_TIMEOUT = 15
 WINE_COMMAND_TIMEOUT = 60
@@ -104,6 +107,7 @@ class WineSession:
         self.kill_server()
         if not os.path.exists(os.path.join(self.prefix, PREFIX_READY_MARK)):
             self._create_prefix()
+        self._add_caption_button_font()
 
     def _create_prefix(self):
         shutil.rmtree(self.prefix, ignore_errors=True)
@@ -118,6 +122,14 @@ class WineSession:
         run_bounded(["wineserver", "-w"], self.env, WINE_COMMAND_TIMEOUT)
         with open(os.path.join(self.prefix, PREFIX_READY_MARK), "w"):
             pass
+
+    def _add_caption_button_font(self):
+        fonts = os.path.join(self.prefix, "drive_c", "windows", "Fonts")
+        for font in CAPTION_BUTTON_FONTS:
+            target = os.path.join(fonts, os.path.basename(font))
+            if os.path.exists(font) and os.path.isdir(fonts) and not os.path.exists(target):
+                shutil.copyfile(font, target)
+                return
 
     def wine(self, arguments, timeout=WINE_COMMAND_TIMEOUT):
         return run_bounded(["wine"] + arguments, self.env, timeout)
