@@ -201,6 +201,8 @@ class CartpatchWindowTest(unittest.TestCase):
     def test_opens_one_window_with_every_control_of_the_template(self):
         self.assertEqual(len(self.windows), 1)
         self.assertEqual(self.windows[0]["class"], DIALOG_CLASS)
+        own_windows = self.driver.ask("process_windows", self.window)["windows"]
+        self.assertEqual([window["hwnd"] for window in own_windows], [self.window])
         controls = self.driver.ask("controls", self.window)["controls"]
         self.assertEqual(len(controls), len(CONTROLS))
         units_x, units_y = Environment.base_units

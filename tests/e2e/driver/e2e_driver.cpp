@@ -6,6 +6,8 @@
 //
 //   windows <caption>                      visible top-level windows so titled
 //   wait_window <caption> <timeout>        the same, waiting for at least one
+//   process_windows <hwnd>                 visible top-level windows of the
+//                                          process that owns <hwnd>
 //   describe <hwnd>                        one window
 //   controls <hwnd>                        its children, in template order
 //   wait_owned <owner> <timeout> [<id>]    a window owned by <owner> (that has
@@ -95,6 +97,23 @@ std::string wait_window(const Arguments& arguments)
         return titled.empty() ? nullptr : titled.front();
     });
     return list_titled(arguments);
+}
+
+std::string process_windows(const Arguments& arguments)
+{
+    DWORD process = 0;
+    if (GetWindowThreadProcessId(window_argument(arguments, 1), &process) == 0) {
+        return failure("no such window");
+    }
+    std::vector<HWND> windows;
+    for (const HWND window : visible_top_level_windows()) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == process) {
+            windows.push_back(window);
+        }
+    }
+    return success().raw("windows", describe_windows(windows)).finish();
 }
 
 std::string describe(const Arguments& arguments)
@@ -252,6 +271,7 @@ struct Command {
 
 const std::map<std::string, Command> COMMANDS = {
     {"windows", {2, list_titled}},     {"wait_window", {3, wait_window}}, {"describe", {2, describe}},
+    {"process_windows", {2, process_windows}},
     {"controls", {2, controls}},       {"wait_owned", {3, wait_owned}},   {"wait_gone", {3, wait_gone}},
     {"focus", {2, focus}},             {"get_text", {3, get_text}},       {"set_text", {4, set_text}},
     {"click", {3, click}},             {"command", {3, command}},         {"close", {2, close}},
