@@ -2,6 +2,7 @@
 // meets, and the facts `info` should report for each.
 #pragma once
 
+#include "rom_image.h"
 #include "test_files.h"
 
 constexpr std::size_t SMALL_IMAGE_SIZE = 0x400;
@@ -15,3 +16,8 @@ Bytes intro_image();
 Bytes patched_image();
 // Data up to the very end: nothing to trim and no room for a record.
 Bytes full_image();
+
+// Between the tests' byte vectors and the core's image, whatever buffer type
+// the image keeps.
+RomImage image_of(const Bytes& bytes);
+Bytes bytes_of(const RomImage& image);

@@ -11,11 +11,6 @@ namespace {
 
 constexpr std::uint32_t PLAIN_ENTRY = 0xEA00002E;
 
-RomImage image_of(const Bytes& bytes)
-{
-    return RomImage{bytes};
-}
-
 Bytes ending_with(const Bytes& tail)
 {
     Bytes bytes = full_image();

@@ -29,9 +29,9 @@ Outcome run(const std::vector<std::string>& arguments)
 
 Bytes trimmed(const Bytes& bytes)
 {
-    RomImage image{bytes};
+    RomImage image = image_of(bytes);
     trim_ffs_in_image(image);
-    return image.bytes;
+    return bytes_of(image);
 }
 
 class CliRun : public ::testing::Test {
