@@ -46,7 +46,9 @@ class Wine:
         self.program = program
         self.folder = folder
         self.environment = dict(os.environ, WINEPREFIX=os.path.join(folder, "prefix"), DISPLAY="",
-                                WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+                                WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                                # Windows-1252 as the ANSI code page, whatever the host's locale
+                                LC_ALL="C.UTF-8")
 
     def run(self, *arguments):
         completed = subprocess.run(["wine", self.program, *arguments], cwd=self.files(), env=self.environment,
@@ -129,6 +131,18 @@ def test_info_json(wine):
     check(report[1]["result"] == 1, "missing file result: %r" % report[1])
 
 
+def test_json_names_are_utf8(wine):
+    # The program gets the name in the ANSI code page; JSON must carry UTF-8.
+    name = "caf\u00e9.gba"
+    wine.put(name, plain_image())
+    code, out, err = wine.run("info", "--json", name)
+    check(code == 0, "info on a non-ASCII name exits 0, got %d: %r" % (code, err))
+    try:
+        check(json.loads(out)[0]["file"] == name, "the JSON name is the UTF-8 name: %r" % out)
+    except ValueError:
+        check(False, "info --json on a non-ASCII name prints valid JSON: %r" % out)
+
+
 def test_bad_usage(wine):
     wine.put("a.gba", plain_image())
     wine.put("b.gba", plain_image())
@@ -149,7 +163,7 @@ def main():
     try:
         wine.run("--version")  # sets up the prefix; its own chatter is not ours
         for test in (test_version, test_batch_in_place, test_output_option, test_remove_intro, test_info_json,
-                     test_bad_usage):
+                     test_json_names_are_utf8, test_bad_usage):
             print("---", test.__name__, flush=True)
             test(wine)
     finally:
