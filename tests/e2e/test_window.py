@@ -185,6 +185,15 @@ class CartpatchWindowTest(unittest.TestCase):
             Environment.session.xdotool("key", "--delay", "50", key)
             time.sleep(0.2)
 
+    def click_at(self, x, y):
+        Environment.session.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        time.sleep(0.3)
+
+    def click_control(self, control):
+        self.give_keyboard_to_window()
+        placed = self.controls_by_id()[control]
+        self.click_at(placed["screen_cx"], placed["screen_cy"])
+
     def focused_control(self):
         focus = self.driver.ask("focus", self.window)["focus"]
         return focus["id"] if focus else None
@@ -250,15 +259,29 @@ class CartpatchWindowTest(unittest.TestCase):
         self.assert_nothing_opens()
 
     def test_radio_buttons_clear_each_other_when_clicked(self):
-        controls = self.controls_by_id()
         for radio in RADIO_BUTTONS + RADIO_BUTTONS[:1]:
             with self.subTest(radio=radio):
-                self.give_keyboard_to_window()
-                Environment.session.xdotool("mousemove", "--sync", str(controls[radio]["screen_cx"]),
-                                            str(controls[radio]["screen_cy"]), "click", "1")
-                time.sleep(0.3)
+                self.click_control(radio)
                 self.assertEqual(self.checked_radio_buttons(), [radio])
         self.assertEqual(self.field_text(INPUT_FIELD), "")
+
+    def test_a_person_types_both_paths_and_clicks_trim(self):
+        sample = rules.plain_image_with_ff_tail()
+        source = windows_path(self.file("typed.gba", sample))
+        target = windows_path(self.file("typed-out.gba"))
+        for field, path in ((INPUT_FIELD, source), (OUTPUT_FIELD, target)):
+            self.click_control(field)
+            Environment.session.xdotool("type", "--delay", "20", path)
+            self.assertEqual(self.field_text(field), path)
+        # Typing alone runs nothing.
+        self.assert_nothing_opens()
+        self.assertFalse(os.path.exists(self.file("typed-out.gba")))
+        self.click_control(TRIM_FFS)
+        caption, text, _ = self.wait_message_box()
+        self.assertEqual((caption, text), (REPORT_CAPTION, "FF's trimmed successfully!"))
+        self.press_in_foreground("Return")
+        self.driver.ask("wait_gone", self.box, BOX_TIMEOUT_MS, wait_ms=BOX_TIMEOUT_MS)
+        self.assertEqual(self.read(self.file("typed-out.gba")), rules.trim_ffs(sample))
 
     # --- the three operations on real files -------------------------------
 
@@ -368,8 +391,9 @@ class CartpatchWindowTest(unittest.TestCase):
         self.assertEqual(self.process.wait(timeout=EXIT_TIMEOUT), 0)
         self.assertEqual(self.driver.ask("windows", CAPTION)["windows"], [])
 
-    def test_the_close_box_ends_the_program_with_exit_code_0(self):
-        self.driver.ask("close", self.window)
+    def test_clicking_the_close_box_ends_the_program_with_exit_code_0(self):
+        point = self.driver.ask("close_box", self.window)
+        self.click_at(point["x"], point["y"])
         self.assert_exits_with_code_0()
 
     def test_alt_f4_ends_the_program_with_exit_code_0(self):
@@ -407,6 +431,8 @@ def main():
         units = Environment.driver.ask("base_units", *TEMPLATE_FONT)
         Environment.base_units = (units["x"], units["y"])
         result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+        failed = len(result.failures) + len(result.errors)
+        print(f"cartpatch end to end: {result.testsRun - failed} of {result.testsRun} tests passed", flush=True)
         return 0 if result.wasSuccessful() else 1
     finally:
         signal.alarm(0)

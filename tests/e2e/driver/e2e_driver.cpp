@@ -19,6 +19,7 @@
 //   click <hwnd> <id>                      posts BM_CLICK to the control
 //   command <hwnd> <id>                    posts WM_COMMAND with the id
 //   close <hwnd>                           posts the close box's SC_CLOSE
+//   close_box <hwnd>                       a screen point on the close box
 //   checked <hwnd> <id>                    BM_GETCHECK
 //   foreground <hwnd>                      SetForegroundWindow
 //   base_units <font face> <points>        dialog base units for that font
@@ -39,6 +40,10 @@
 namespace {
 
 constexpr DWORD POLL_INTERVAL_MS = 50;
+// How far into the window, in pixels, the close box is looked for, and how
+// far inside its first found corner a click lands.
+constexpr LONG CAPTION_SEARCH_DEPTH = 40;
+constexpr LONG CLOSE_BOX_INSET = 4;
 
 using Arguments = std::vector<std::string>;
 
@@ -237,6 +242,28 @@ std::string close(const Arguments& arguments)
     return success().finish();
 }
 
+// Walks the caption row from the right edge until the window itself says
+// the point is on its close box, so no frame metrics are guessed.
+std::string close_box(const Arguments& arguments)
+{
+    const HWND window = window_argument(arguments, 1);
+    RECT frame{};
+    if (!GetWindowRect(window, &frame)) {
+        return failure("no such window");
+    }
+    for (LONG y = frame.top; y < frame.top + CAPTION_SEARCH_DEPTH; ++y) {
+        for (LONG x = frame.right - 1; x > frame.right - CAPTION_SEARCH_DEPTH; --x) {
+            DWORD_PTR hit = HTNOWHERE;
+            if (SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, MESSAGE_TIMEOUT_MS,
+                                    &hit) != 0 &&
+                hit == HTCLOSE) {
+                return success().number("x", x - CLOSE_BOX_INSET).number("y", y + CLOSE_BOX_INSET).finish();
+            }
+        }
+    }
+    return failure("no close box");
+}
+
 std::string checked(const Arguments& arguments)
 {
     const HWND item = item_or_null(arguments);
@@ -275,6 +302,7 @@ const std::map<std::string, Command> COMMANDS = {
     {"controls", {2, controls}},       {"wait_owned", {3, wait_owned}},   {"wait_gone", {3, wait_gone}},
     {"focus", {2, focus}},             {"get_text", {3, get_text}},       {"set_text", {4, set_text}},
     {"click", {3, click}},             {"command", {3, command}},         {"close", {2, close}},
+    {"close_box", {2, close_box}},
     {"checked", {3, checked}},         {"foreground", {2, foreground}},   {"base_units", {3, base_units}},
 };
 
