@@ -113,16 +113,19 @@ def measure(folder, table, rounds):
 
 def report(table, times, peaks, rounds):
     median = {name: statistics.median(samples) for name, samples in times.items()}
+    fastest = {name: min(samples) for name, samples in times.items()}
     print("32 MiB image, last 16 MiB 0xFF; %d interleaved rounds; times in ms" % rounds)
-    print("%-16s %7s %15s %9s %9s %10s" % ("command", "median", "quartiles", "x dd", "x floor", "peak MiB"))
+    print("%-16s %7s %15s %7s %9s %9s %9s" % ("command", "median", "quartiles", "min", "x dd", "x floor",
+                                             "peak MiB"))
     for name, _, floor in table:
         quartiles = statistics.quantiles(times[name], n=4)
         versus_dd = "%9.2f" % (median[name] / median["dd"]) if floor == "dd conv=fsync" else "%9s" % ""
         versus_floor = "%9.2f" % (median[name] / median[floor]) if floor else "%9s" % ""
-        print("%-16s %7.1f %7.1f..%-6.1f %s %s %10.1f" % (name, median[name] * 1000, quartiles[0] * 1000,
-                                                          quartiles[2] * 1000, versus_dd, versus_floor,
-                                                          peaks[name] / 1024))
-    print("(x floor: against dd conv=fsync for the commands that write, against dd to /dev/null for info)")
+        print("%-16s %7.1f %7.1f..%-6.1f %7.1f %s %s %9.1f" % (name, median[name] * 1000, quartiles[0] * 1000,
+                                                               quartiles[2] * 1000, fastest[name] * 1000, versus_dd,
+                                                               versus_floor, peaks[name] / 1024))
+    print("(x dd, x floor: ratios of medians; the floor is dd conv=fsync for the commands that write,")
+    print(" dd to /dev/null for info)")
     print()
     print("targets: within %.2fx the floor; peak memory within %d MiB (the image + 4 MiB)"
           % (TIME_TARGET, MEMORY_TARGET_KIB // 1024))
@@ -133,6 +136,8 @@ def report(table, times, peaks, rounds):
         print("  %-13s time: against dd conv=fsync %s, against plain dd %s; memory %s (%.1f MiB)" % (
             name, verdict(median[name] / median[floor]), verdict(median[name] / median["dd"]),
             "met" if peaks[name] <= MEMORY_TARGET_KIB else "missed", peaks[name] / 1024))
+    print("  (fastest runs: %s)" % ", ".join(
+        "%s %.2fx" % (name, fastest[name] / fastest[floor]) for name, _, floor in table if floor == "dd conv=fsync"))
 
 
 def main():
