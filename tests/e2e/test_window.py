@@ -78,6 +78,7 @@ OPERATIONS = {
 PROGRAM_START_TIMEOUT_MS = 30000
 BOX_TIMEOUT_MS = 10000
 QUIET_PERIOD_MS = 1500  # how long nothing may appear after an ignored action
+SETTLE_TIMEOUT = 5  # seconds for a key or click to show its effect
 EXIT_TIMEOUT = 15
 WHOLE_RUN_TIMEOUT = 540
 
@@ -194,6 +195,16 @@ class CartpatchWindowTest(unittest.TestCase):
         placed = self.controls_by_id()[control]
         self.click_at(placed["screen_cx"], placed["screen_cy"])
 
+    def eventually(self, read, expected, timeout=SETTLE_TIMEOUT):
+        """What `read` gives once it gives `expected`, or at the end of the wait:
+        keys and clicks reach the program a little later than xdotool returns."""
+        deadline = time.monotonic() + timeout
+        value = read()
+        while value != expected and time.monotonic() < deadline:
+            time.sleep(0.1)
+            value = read()
+        return value
+
     def focused_control(self):
         focus = self.driver.ask("focus", self.window)["focus"]
         return focus["id"] if focus else None
@@ -237,9 +248,9 @@ class CartpatchWindowTest(unittest.TestCase):
         # Tab away and back, as a person does, so the focused button is the one
         # that Enter clicks.
         self.press("Tab")
-        self.assertEqual(self.focused_control(), INPUT_FIELD)
+        self.assertEqual(self.eventually(self.focused_control, INPUT_FIELD), INPUT_FIELD)
         self.press("shift+Tab")
-        self.assertEqual(self.focused_control(), REMOVE_INTRO)
+        self.assertEqual(self.eventually(self.focused_control, REMOVE_INTRO), REMOVE_INTRO)
         self.press("Return")
         caption, text, buttons = self.wait_message_box()
         self.assertEqual((caption, text, buttons), (REPORT_CAPTION, INVALID_INPUT, ["OK"]))
@@ -262,7 +273,7 @@ class CartpatchWindowTest(unittest.TestCase):
         for radio in RADIO_BUTTONS + RADIO_BUTTONS[:1]:
             with self.subTest(radio=radio):
                 self.click_control(radio)
-                self.assertEqual(self.checked_radio_buttons(), [radio])
+                self.assertEqual(self.eventually(self.checked_radio_buttons, [radio]), [radio])
         self.assertEqual(self.field_text(INPUT_FIELD), "")
 
     def test_a_person_types_both_paths_and_clicks_trim(self):
@@ -272,7 +283,7 @@ class CartpatchWindowTest(unittest.TestCase):
         for field, path in ((INPUT_FIELD, source), (OUTPUT_FIELD, target)):
             self.click_control(field)
             Environment.session.xdotool("type", "--delay", "20", path)
-            self.assertEqual(self.field_text(field), path)
+            self.assertEqual(self.eventually(lambda: self.field_text(field), path), path)
         # Typing alone runs nothing.
         self.assert_nothing_opens()
         self.assertFalse(os.path.exists(self.file("typed-out.gba")))
@@ -431,7 +442,7 @@ def main():
         units = Environment.driver.ask("base_units", *TEMPLATE_FONT)
         Environment.base_units = (units["x"], units["y"])
         result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-        failed = len(result.failures) + len(result.errors)
+        failed = len({test.id() for test, _ in result.failures + result.errors})
         print(f"cartpatch end to end: {result.testsRun - failed} of {result.testsRun} tests passed", flush=True)
         return 0 if result.wasSuccessful() else 1
     finally:
