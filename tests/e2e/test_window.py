@@ -79,6 +79,10 @@ PROGRAM_START_TIMEOUT_MS = 30000
 BOX_TIMEOUT_MS = 10000
 QUIET_PERIOD_MS = 1500  # how long nothing may appear after an ignored action
 SETTLE_TIMEOUT = 5  # seconds for a key or click to show its effect
+POLL_INTERVAL = 0.1
+KEY_DELAY_MS = "50"  # between a key's press and release
+TYPING_DELAY_MS = "20"  # between typed characters
+PAUSE_AFTER_INPUT = 0.2  # paces keys and clicks like a person's
 EXIT_TIMEOUT = 15
 WHOLE_RUN_TIMEOUT = 540
 
@@ -105,14 +109,16 @@ class CartpatchWindowTest(unittest.TestCase):
         os.makedirs(Environment.files)
         self.driver = Environment.driver
         self.process = Environment.session.start(Environment.program, cwd=Environment.files)
+        self.window = None
+        self.addCleanup(self.stop_program)
         reply = self.driver.ask("wait_window", CAPTION, PROGRAM_START_TIMEOUT_MS,
                                 wait_ms=PROGRAM_START_TIMEOUT_MS)
         self.windows = reply["windows"]
         self.assertTrue(self.windows, "the window did not open")
         self.window = self.windows[0]["hwnd"]
 
-    def tearDown(self):
-        if self.process.poll() is None:
+    def stop_program(self):
+        if self.process.poll() is None and self.window is not None:
             self.driver.request("close", self.window)
             try:
                 self.process.wait(timeout=EXIT_TIMEOUT)
@@ -165,7 +171,7 @@ class CartpatchWindowTest(unittest.TestCase):
 
     def assert_nothing_opens(self):
         reply = self.driver.request("wait_owned", self.window, QUIET_PERIOD_MS,
-                                    timeout=QUIET_PERIOD_MS / 1000 + 15)
+                                    timeout=QUIET_PERIOD_MS / 1000 + SETTLE_TIMEOUT)
         self.assertFalse(reply["ok"], "a window opened where nothing should happen")
         self.assertTrue(self.driver.request("describe", self.window)["ok"], "the window closed")
         self.assertIsNone(self.process.poll(), "the program ended")
@@ -183,12 +189,12 @@ class CartpatchWindowTest(unittest.TestCase):
 
     def press_in_foreground(self, *keys):
         for key in keys:
-            Environment.session.xdotool("key", "--delay", "50", key)
-            time.sleep(0.2)
+            Environment.session.xdotool("key", "--delay", KEY_DELAY_MS, key)
+            time.sleep(PAUSE_AFTER_INPUT)
 
     def click_at(self, x, y):
         Environment.session.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
-        time.sleep(0.3)
+        time.sleep(PAUSE_AFTER_INPUT)
 
     def click_control(self, control):
         self.give_keyboard_to_window()
@@ -201,7 +207,7 @@ class CartpatchWindowTest(unittest.TestCase):
         deadline = time.monotonic() + timeout
         value = read()
         while value != expected and time.monotonic() < deadline:
-            time.sleep(0.1)
+            time.sleep(POLL_INTERVAL)
             value = read()
         return value
 
@@ -282,7 +288,7 @@ class CartpatchWindowTest(unittest.TestCase):
         target = windows_path(self.file("typed-out.gba"))
         for field, path in ((INPUT_FIELD, source), (OUTPUT_FIELD, target)):
             self.click_control(field)
-            Environment.session.xdotool("type", "--delay", "20", path)
+            Environment.session.xdotool("type", "--delay", TYPING_DELAY_MS, path)
             self.assertEqual(self.eventually(lambda: self.field_text(field), path), path)
         # Typing alone runs nothing.
         self.assert_nothing_opens()
