@@ -9,7 +9,6 @@ a private Xvfb display, cropped to the window.
 import argparse
 import os
 import signal
-import subprocess
 import sys
 import time
 
