@@ -29,6 +29,7 @@ UNADDRESSED = 0xFFFF  # the template's identifier -1, as a 16-bit control id
 MESSAGE_TEXT_ID = 0xFFFF  # the static control that holds a message box's text
 FILE_NAME_FIELD = 1148  # the Explorer-style file dialog's file-name box
 FILE_DIALOG_TITLE = "Zavizor Aruvodu Didodozu"
+FILE_FILTER_NAME = "GBA Files (*.gba,*.agb,*.bin)"
 IDOK = 1
 IDCANCEL = 2
 
@@ -378,6 +379,8 @@ class CartpatchWindowTest(unittest.TestCase):
         dialog = self.driver.ask("wait_owned", self.window, BOX_TIMEOUT_MS, FILE_NAME_FIELD,
                                  wait_ms=BOX_TIMEOUT_MS)
         self.assertEqual(dialog["window"]["text"], FILE_DIALOG_TITLE)
+        shown_texts = [control["text"] for control in dialog["controls"] if control["visible"]]
+        self.assertIn(FILE_FILTER_NAME, shown_texts)
         return dialog["window"]["hwnd"]
 
     def test_browse_fills_each_field_from_the_file_dialog(self):
