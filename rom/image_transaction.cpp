@@ -41,7 +41,8 @@ ImageResult load_image(const char* path, RomImage& image)
         return IMAGE_READ_FAILED;
     }
     try {
-        image.bytes.assign(static_cast<std::size_t>(size), 0);
+        ImageBytes zero_filled(static_cast<std::size_t>(size));
+        image.bytes.swap(zero_filled);
     } catch (const std::bad_alloc&) {
         return IMAGE_READ_FAILED;
     }

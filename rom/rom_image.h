@@ -5,12 +5,61 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Hands out memory the system has already zeroed (calloc), and constructs
+// elements without initialising them: an image buffer of tens of megabytes is
+// zero-filled at no cost instead of being cleared once more before its read.
+// Growing a vector within capacity it already used therefore does not clear
+// the new elements; a freshly sized vector is all zeros.
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+
+    ZeroedAllocator() noexcept = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept  // NOLINT: allocators convert implicitly
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        void* memory = std::calloc(count, sizeof(T));
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t) noexcept { std::free(memory); }
+
+    // Only construction without a value is changed; the standard library
+    // constructs from values as usual.
+    template <typename U>
+    void construct(U* place) noexcept
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+
+    template <typename U>
+    bool operator==(const ZeroedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const ZeroedAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};
+
+using ImageBytes = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
 
 // The whole file, in file order. Offsets are signed 32-bit file offsets, as the
 // images are limited to sizes that fit them.
 struct RomImage {
-    std::vector<std::uint8_t> bytes;
+    ImageBytes bytes;
 };
 
 using BranchOffsetField = std::array<std::uint8_t, 3>;

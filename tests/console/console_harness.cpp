@@ -61,7 +61,7 @@ void run_cartridge(mCore* core, const ConsoleLimits& limits, ConsoleOutcome& out
 
 }  // namespace
 
-ConsoleOutcome run_on_console(const std::vector<std::uint8_t>& image, ConsoleLimits limits)
+ConsoleOutcome run_on_console(const ImageBytes& image, ConsoleLimits limits)
 {
     mLogSetDefaultLogger(&silent_logger);
     ConsoleOutcome outcome;

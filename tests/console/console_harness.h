@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "rom_image.h"
+
 struct ConsoleLimits {
     int max_frames;
     std::chrono::milliseconds max_time;
@@ -40,5 +42,5 @@ struct ConsoleOutcome {
 
 // Resets the console with `image` as its cartridge and runs it until the game
 // reports its second start, or the frame or time limit is reached.
-ConsoleOutcome run_on_console(const std::vector<std::uint8_t>& image,
+ConsoleOutcome run_on_console(const ImageBytes& image,
                               ConsoleLimits limits = DEFAULT_CONSOLE_LIMITS);

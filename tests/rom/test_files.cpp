@@ -84,7 +84,8 @@ Bytes read_bytes(const std::string& path)
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Bytes(text.begin(), text.end());
 }
 
 bool file_exists(const std::string& path)

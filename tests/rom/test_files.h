@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "rom_image.h"
+
+using Bytes = ImageBytes;
 
 class TemporaryFolder {
 public:

@@ -6,7 +6,7 @@
 
 namespace {
 
-RomImage image_of(std::vector<std::uint8_t> bytes)
+RomImage image_of(ImageBytes bytes)
 {
     return RomImage{std::move(bytes)};
 }
@@ -22,7 +22,7 @@ std::int32_t reference_ff_tail(const RomImage& image)
 }
 
 struct TailCase {
-    std::vector<std::uint8_t> bytes;
+    ImageBytes bytes;
     std::int32_t tail_start;
 };
 
@@ -52,7 +52,7 @@ TEST(FindFfTail, WordWiseScanAgreesWithByteRuleForEveryRunLengthAndBreak)
     for (std::size_t size = 1; size <= 40; ++size) {
         for (std::size_t run = 0; run < size; ++run) {
             for (const std::uint8_t last : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
-                std::vector<std::uint8_t> bytes(size, 0x5A);
+                ImageBytes bytes(size, 0x5A);
                 for (std::size_t i = size - 1 - run; i < size - 1; ++i) {
                     bytes[i] = 0xFF;
                 }
@@ -68,7 +68,7 @@ TEST(FindFfTail, RandomImagesWithSparseBreaksAgreeWithByteRule)
 {
     std::mt19937 random(12345);
     for (int round = 0; round < 200; ++round) {
-        std::vector<std::uint8_t> bytes(1 + random() % 300, 0xFF);
+        ImageBytes bytes(1 + random() % 300, 0xFF);
         for (int breaks = static_cast<int>(random() % 4); breaks > 0; --breaks) {
             bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random() % 0xFF);
         }
@@ -80,7 +80,7 @@ TEST(FindFfTail, RandomImagesWithSparseBreaksAgreeWithByteRule)
 TEST(EntryBranchTarget, ReadsTheUnsignedOffsetFieldAndIgnoresByte3)
 {
     const struct {
-        std::vector<std::uint8_t> entry;
+        ImageBytes entry;
         std::int32_t target;
     } cases[] = {
         {{0x2E, 0x00, 0x00, 0xEA}, 0xC0},
