@@ -297,13 +297,23 @@ struct Command {
 };
 
 const std::map<std::string, Command> COMMANDS = {
-    {"windows", {2, list_titled}},     {"wait_window", {3, wait_window}}, {"describe", {2, describe}},
+    {"windows", {2, list_titled}},
+    {"wait_window", {3, wait_window}},
     {"process_windows", {2, process_windows}},
-    {"controls", {2, controls}},       {"wait_owned", {3, wait_owned}},   {"wait_gone", {3, wait_gone}},
-    {"focus", {2, focus}},             {"get_text", {3, get_text}},       {"set_text", {4, set_text}},
-    {"click", {3, click}},             {"command", {3, command}},         {"close", {2, close}},
+    {"describe", {2, describe}},
+    {"controls", {2, controls}},
+    {"wait_owned", {3, wait_owned}},
+    {"wait_gone", {3, wait_gone}},
+    {"focus", {2, focus}},
+    {"get_text", {3, get_text}},
+    {"set_text", {4, set_text}},
+    {"click", {3, click}},
+    {"command", {3, command}},
+    {"close", {2, close}},
     {"close_box", {2, close_box}},
-    {"checked", {3, checked}},         {"foreground", {2, foreground}},   {"base_units", {3, base_units}},
+    {"checked", {3, checked}},
+    {"foreground", {2, foreground}},
+    {"base_units", {3, base_units}},
 };
 
 Arguments split_fields(const std::string& line)
