@@ -109,25 +109,29 @@ class CartpatchWindowTest(unittest.TestCase):
         shutil.rmtree(Environment.files, ignore_errors=True)
         os.makedirs(Environment.files)
         self.driver = Environment.driver
-        self.process = Environment.session.start(Environment.program, cwd=Environment.files)
+        self.start_program()
+
+    def start_program(self, arguments=()):
+        self.process = Environment.session.start(Environment.program, arguments, cwd=Environment.files)
         self.window = None
-        self.addCleanup(self.stop_program)
+        self.addCleanup(self.stop_program, self.process)
         reply = self.driver.ask("wait_window", CAPTION, PROGRAM_START_TIMEOUT_MS,
                                 wait_ms=PROGRAM_START_TIMEOUT_MS)
         self.windows = reply["windows"]
         self.assertTrue(self.windows, "the window did not open")
         self.window = self.windows[0]["hwnd"]
 
-    def stop_program(self):
-        if self.process.poll() is None and self.window is not None:
+    def stop_program(self, process):
+        """Closes the window as a person would; kills the program if that fails."""
+        if process.poll() is None and process is self.process and self.window is not None:
             self.driver.request("close", self.window)
             try:
-                self.process.wait(timeout=EXIT_TIMEOUT)
+                process.wait(timeout=EXIT_TIMEOUT)
             except subprocess.TimeoutExpired:
                 pass
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait(timeout=EXIT_TIMEOUT)
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait(timeout=EXIT_TIMEOUT)
 
     # --- helpers -----------------------------------------------------------
 
@@ -249,6 +253,14 @@ class CartpatchWindowTest(unittest.TestCase):
                 self.assertEqual(placed, (mul_div(x, units_x, 4), mul_div(y, units_y, 8),
                                           mul_div(w, units_x, 4), mul_div(h, units_y, 8)))
         self.assertEqual(self.checked_radio_buttons(), [])
+
+    def test_command_line_arguments_change_nothing(self):
+        self.stop_program(self.process)
+        self.start_program([windows_path(self.file("given.gba", rules.image_with_intro())), "/trim"])
+        self.assertEqual(len(self.windows), 1)
+        self.assertEqual((self.field_text(INPUT_FIELD), self.field_text(OUTPUT_FIELD)), ("", ""))
+        self.assert_nothing_opens()
+        self.assertEqual(self.read(self.file("given.gba")), rules.image_with_intro())
 
     def test_enter_on_the_focused_remove_intro_button_reports_the_empty_fields(self):
         self.assertEqual(self.focused_control(), REMOVE_INTRO)
