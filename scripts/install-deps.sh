@@ -9,7 +9,7 @@ packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     g++-mingw-w64-i686 binutils-mingw-w64-i686
-    wine wine32:i386 xvfb xdotool x11-utils x11-apps imagemagick
+    wine wine32:i386 xvfb xauth xdotool x11-utils x11-apps imagemagick
     binutils-arm-none-eabi libmgba-dev
     time python3
 )
