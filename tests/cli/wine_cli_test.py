@@ -155,6 +155,28 @@ def test_bad_usage(wine):
     check(not wine.exists("out.gba"), "bad usage creates no output")
 
 
+def test_windows_file_handling(wine):
+    # The Windows side of the safe write: a temporary file beside the output,
+    # moved over it in one step, and nothing left behind on any outcome.
+    expected_names = set(os.listdir(wine.files())) | {"folder.gba", "game.gba", "old.gba"}
+    os.makedirs(os.path.join(wine.files(), "folder.gba"), exist_ok=True)
+    wine.put("game.gba", plain_image())
+    wine.put("old.gba", b"old")
+    code, out, err = wine.run("multirom", "game.gba", "-o", "old.gba")
+    check(code == 0 and wine.get("old.gba")[0:4] == bytes([0xBB, 0x00, 0x00, 0xEA]),
+          "an existing output is replaced: %d %r" % (code, err))
+    code, out, err = wine.run("trim-ffs", "folder.gba")
+    check(code == 1 and err == "folder.gba: Invalid input filename!\n", "a folder is no image: %d %r" % (code, err))
+    code, out, err = wine.run("trim-ffs", "game.gba", "-o", "no\\such\\folder\\out.gba")
+    check(code == 4 and err == "game.gba: Could not write the output file!\n",
+          "an output in a missing folder cannot be written: %d %r" % (code, err))
+    code, out, err = wine.run("trim-ffs", "game.gba", "-o", ".\\game.gba")
+    trimmed = plain_image()[:DATA_END] + bytes(SIZE - DATA_END)
+    check(code == 0 and wine.get("game.gba") == trimmed, "the input named another way ends trimmed: %d %r" % (code, err))
+    check(set(os.listdir(wine.files())) == expected_names,
+          "no temporary file is left behind: %r" % sorted(set(os.listdir(wine.files())) - expected_names))
+
+
 def main():
     program, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shutil.rmtree(os.path.join(folder, "files"), ignore_errors=True)
@@ -163,7 +185,7 @@ def main():
     try:
         wine.run("--version")  # sets up the prefix; its own chatter is not ours
         for test in (test_version, test_batch_in_place, test_output_option, test_remove_intro, test_info_json,
-                     test_json_names_are_utf8, test_bad_usage):
+                     test_json_names_are_utf8, test_bad_usage, test_windows_file_handling):
             print("---", test.__name__, flush=True)
             test(wine)
     finally:
