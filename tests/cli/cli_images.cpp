@@ -25,22 +25,10 @@ Bytes patched_image()
 {
     RomImage image = image_of(plain_image());
     multirom_patch_image(image);
-    return bytes_of(image);
+    return image.bytes;
 }
 
 Bytes full_image()
 {
     return plain_cartridge(SMALL_IMAGE_SIZE, SMALL_IMAGE_SIZE);
-}
-
-RomImage image_of(const Bytes& bytes)
-{
-    RomImage image;
-    image.bytes.assign(bytes.begin(), bytes.end());
-    return image;
-}
-
-Bytes bytes_of(const RomImage& image)
-{
-    return Bytes(image.bytes.begin(), image.bytes.end());
 }

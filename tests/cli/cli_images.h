@@ -16,8 +16,3 @@ Bytes intro_image();
 Bytes patched_image();
 // Data up to the very end: nothing to trim and no room for a record.
 Bytes full_image();
-
-// Between the tests' byte vectors and the core's image, whatever buffer type
-// the image keeps.
-RomImage image_of(const Bytes& bytes);
-Bytes bytes_of(const RomImage& image);

@@ -87,12 +87,7 @@ ProcessOutcome run_program(const TemporaryFolder& scratch, const std::vector<std
 
 class CliProcess : public ::testing::Test {
 protected:
-    std::string put(const std::string& name, const Bytes& bytes)
-    {
-        const std::string path = images.file(name);
-        write_bytes(path, bytes);
-        return path;
-    }
+    std::string put(const std::string& name, const Bytes& bytes) { return images.put(name, bytes); }
 
     ProcessOutcome run(const std::vector<std::string>& arguments) { return run_program(streams, arguments); }
 

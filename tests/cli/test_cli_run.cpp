@@ -31,17 +31,12 @@ Bytes trimmed(const Bytes& bytes)
 {
     RomImage image = image_of(bytes);
     trim_ffs_in_image(image);
-    return bytes_of(image);
+    return image.bytes;
 }
 
 class CliRun : public ::testing::Test {
 protected:
-    std::string put(const std::string& name, const Bytes& bytes)
-    {
-        const std::string path = folder.file(name);
-        write_bytes(path, bytes);
-        return path;
-    }
+    std::string put(const std::string& name, const Bytes& bytes) { return folder.put(name, bytes); }
 
     TemporaryFolder folder;
 };

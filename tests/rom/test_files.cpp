@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,13 @@ std::vector<std::string> TemporaryFolder::entries() const
     return names;
 }
 
+std::string TemporaryFolder::put(const std::string& name, const Bytes& bytes) const
+{
+    const std::string path = file(name);
+    write_bytes(path, bytes);
+    return path;
+}
+
 void write_bytes(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -92,6 +100,11 @@ bool file_exists(const std::string& path)
 {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
+}
+
+RomImage image_of(Bytes bytes)
+{
+    return RomImage{std::move(bytes)};
 }
 
 Bytes plain_cartridge(std::size_t size, std::size_t data_end)

@@ -1,4 +1,5 @@
-// Real files in a fresh temporary folder for the tests of the file-level code.
+// What the tests share: real files in a fresh temporary folder, and small
+// cartridge images.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ public:
 
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes `bytes` to a file of that name in the folder; returns its path.
+    std::string put(const std::string& name, const Bytes& bytes) const;
     // The names of everything in the folder, sorted.
     std::vector<std::string> entries() const;
 
@@ -28,6 +31,8 @@ private:
 void write_bytes(const std::string& path, const Bytes& bytes);
 Bytes read_bytes(const std::string& path);
 bool file_exists(const std::string& path);
+
+RomImage image_of(Bytes bytes);
 
 // A header-sized plain cartridge: entry word 2E 00 00 EA, code bytes up to
 // `data_end`, then 0xFF up to `size`.

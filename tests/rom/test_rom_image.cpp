@@ -4,12 +4,9 @@
 
 #include <random>
 
-namespace {
+#include "test_files.h"
 
-RomImage image_of(ImageBytes bytes)
-{
-    return RomImage{std::move(bytes)};
-}
+namespace {
 
 // The tail rule, one byte at a time, to check the word-wise scan against.
 std::int32_t reference_ff_tail(const RomImage& image)

@@ -6,11 +6,6 @@
 
 namespace {
 
-RomImage image_of(Bytes bytes)
-{
-    return RomImage{std::move(bytes)};
-}
-
 Bytes slice(const RomImage& image, std::size_t from, std::size_t count)
 {
     return Bytes(image.bytes.begin() + static_cast<std::ptrdiff_t>(from),

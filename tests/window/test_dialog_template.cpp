@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace {
+#include "test_files.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace {
 
 constexpr std::uint16_t ORDINAL_MARK = 0xFFFF;
 constexpr std::uint16_t DIALOG_RESOURCE_TYPE = 5;
@@ -198,15 +196,6 @@ DialogTemplate read_dialog(const Bytes& data)
     return dialog;
 }
 
-Bytes read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string atom(std::uint16_t value)
 {
     return "#" + std::to_string(value);
@@ -247,7 +236,7 @@ protected:
         if (std::string(CARTPATCH_DIALOG_RES).empty()) {
             GTEST_SKIP() << "i686-w64-mingw32-windres was not found, so the resource script was not compiled";
         }
-        resources = read_resources(read_file(CARTPATCH_DIALOG_RES));
+        resources = read_resources(read_bytes(CARTPATCH_DIALOG_RES));
     }
 
     std::vector<Resource> resources;
