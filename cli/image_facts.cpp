@@ -40,6 +40,6 @@ ImageFacts examine_image(const RomImage& image)
     facts.intro_start = find_intro_start(image);
     facts.tail_start = find_ff_tail(image);
     facts.trailing_ff_bytes = count_trailing_ff_bytes(image, facts.tail_start);
-    facts.multirom_room = find_multirom_record_room(image);
+    facts.multirom_room = multirom_record_room(facts.size, facts.tail_start);
     return facts;
 }

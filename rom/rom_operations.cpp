@@ -59,11 +59,16 @@ ImageResult trim_ffs_in_image(RomImage& image)
 
 std::int32_t find_multirom_record_room(const RomImage& image)
 {
+    return multirom_record_room(rom_size(image), find_ff_tail(image));
+}
+
+std::int32_t multirom_record_room(std::int32_t image_size, std::int32_t tail_start)
+{
     // The empty image's NO_TAIL aligns to 0 and is then refused for room.
-    const std::int64_t record = align_to_word(find_ff_tail(image));
+    const std::int64_t record = align_to_word(tail_start);
     // The record ends before the final byte, which is never written; and it
     // must not cover the entry word that is to branch to it.
-    const bool fits = record <= rom_size(image) - (MULTIROM_RECORD_SIZE + 1);
+    const bool fits = record <= image_size - (MULTIROM_RECORD_SIZE + 1);
     if (!fits || record < ENTRY_WORD_SIZE) {
         return NOT_FOUND;
     }

@@ -50,6 +50,9 @@ std::int32_t find_intro_start(const RomImage& image);
 
 // Where multirom_patch_image would put its record, or -1 when there is no room.
 std::int32_t find_multirom_record_room(const RomImage& image);
+// The same from an image's size and its find_ff_tail, for a caller that has
+// already scanned the tail.
+std::int32_t multirom_record_room(std::int32_t image_size, std::int32_t tail_start);
 
 // Whether a multi-ROM record, stub and return branch, stands at `offset`.
 bool has_multirom_record_at(const RomImage& image, std::int32_t offset);
