@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-#include "rom_image.h"
-
-// The core's answer for "no such place in this image".
-constexpr std::int32_t NO_OFFSET = -1;
+#include "rom_operations.h"
 
 struct ImageFacts {
     std::int32_t size = 0;

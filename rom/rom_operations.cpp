@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr std::int32_t NOT_FOUND = -1;
 constexpr std::uint8_t TRIMMED_BYTE = 0x00;
 
 bool has_plain_entry_offset(const RomImage& image)
@@ -25,7 +24,7 @@ std::int64_t align_to_word(std::int32_t offset)
 std::int32_t find_intro_start(const RomImage& image)
 {
     if (rom_size(image) < ENTRY_WORD_SIZE || has_plain_entry_offset(image)) {
-        return NOT_FOUND;
+        return NO_OFFSET;
     }
     return entry_branch_target(image);
 }
@@ -33,7 +32,7 @@ std::int32_t find_intro_start(const RomImage& image)
 ImageResult remove_intro_from_image(RomImage& image, std::uint8_t fill_byte)
 {
     const std::int32_t intro_start = find_intro_start(image);
-    if (intro_start == NOT_FOUND) {
+    if (intro_start == NO_OFFSET) {
         return IMAGE_REFUSED;
     }
     std::copy(PLAIN_ENTRY_WORD.begin(), PLAIN_ENTRY_WORD.end(), image.bytes.begin() + ENTRY_WORD_OFFSET);
@@ -70,7 +69,7 @@ std::int32_t multirom_record_room(std::int32_t image_size, std::int32_t tail_sta
     // must not cover the entry word that is to branch to it.
     const bool fits = record <= image_size - (MULTIROM_RECORD_SIZE + 1);
     if (!fits || record < ENTRY_WORD_SIZE) {
-        return NOT_FOUND;
+        return NO_OFFSET;
     }
     return static_cast<std::int32_t>(record);
 }
@@ -78,7 +77,7 @@ std::int32_t multirom_record_room(std::int32_t image_size, std::int32_t tail_sta
 ImageResult multirom_patch_image(RomImage& image)
 {
     const std::int32_t record = find_multirom_record_room(image);
-    if (record == NOT_FOUND) {
+    if (record == NO_OFFSET) {
         return IMAGE_REFUSED;
     }
     std::copy(IWRAM_CLEAR_STUB.begin(), IWRAM_CLEAR_STUB.end(), image.bytes.begin() + record);

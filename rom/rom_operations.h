@@ -9,6 +9,9 @@
 #include "image_transaction.h"
 #include "rom_image.h"
 
+// The answer of the find_ functions below for "no such place in this image".
+constexpr std::int32_t NO_OFFSET = -1;
+
 // What the window's button passes to remove_intro to blank the intro.
 constexpr std::uint8_t INTRO_FILL_BYTE = ERASED_BYTE;
 
@@ -43,12 +46,13 @@ ImageResult remove_intro_from_image(RomImage& image, std::uint8_t fill_byte);
 ImageResult trim_ffs_in_image(RomImage& image);
 ImageResult multirom_patch_image(RomImage& image);
 
-// Where remove_intro_from_image would start filling, or -1 when the image has
+// Where remove_intro_from_image would start filling, or NO_OFFSET when it has
 // no intro (its entry offset already points at ROM_CODE_START, or it is too
 // short to hold an entry word).
 std::int32_t find_intro_start(const RomImage& image);
 
-// Where multirom_patch_image would put its record, or -1 when there is no room.
+// Where multirom_patch_image would put its record, or NO_OFFSET when there is
+// no room.
 std::int32_t find_multirom_record_room(const RomImage& image);
 // The same from an image's size and its find_ff_tail, for a caller that has
 // already scanned the tail.
