@@ -54,7 +54,9 @@ def trim_ffs(image):
 
 def multirom_patch(image):
     record = (ff_tail_start(image) + 3) & ~3
-    if record > len(image) - (MULTIROM_RECORD_SIZE + 1):
+    # The record must end before the final byte and must not cover the entry
+    # word that branches to it.
+    if record > len(image) - (MULTIROM_RECORD_SIZE + 1) or record < len(PLAIN_ENTRY_WORD):
         return None
     result = bytearray(image)
     result[record:record + len(IWRAM_CLEAR_STUB)] = IWRAM_CLEAR_STUB
