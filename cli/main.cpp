@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_run.h"
+#include "file_access.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr int EXIT_INTERNAL_ERROR = 70;
 
 int main(int argc, char** argv)
 {
+    prepare_for_interruptions();
     try {
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
         return run_cli(arguments, std::cout, std::cerr);

@@ -13,29 +13,40 @@ constexpr char WRITE_FAILED[] = "Could not write the output file!";
 using ResultTexts = std::array<const char*, IMAGE_RESULT_COUNT>;
 
 struct CommandEntry {
-    ImageResult (*run)(const char* input_path, const char* output_path);
+    ImageResult (*edit)(RomImage& image);
     ResultTexts texts;  // indexed by ImageResult
 };
 
-ImageResult remove_intro_filling_erased(const char* input_path, const char* output_path)
+ImageResult remove_intro_filling_erased(RomImage& image)
 {
-    return remove_intro(input_path, output_path, INTRO_FILL_BYTE);
+    return remove_intro_from_image(image, INTRO_FILL_BYTE);
 }
 
 const std::array<CommandEntry, IMAGE_COMMAND_COUNT> COMMANDS = {{
     {remove_intro_filling_erased,
      {"Intro removed successfully!", INVALID_INPUT, "There is no intro!", READ_FAILED, WRITE_FAILED}},
-    {trim_ffs, {"FF's trimmed successfully!", INVALID_INPUT, "There are no FF's!", READ_FAILED, WRITE_FAILED}},
-    {multirom_patch,
+    {trim_ffs_in_image, {"FF's trimmed successfully!", INVALID_INPUT, "There are no FF's!", READ_FAILED, WRITE_FAILED}},
+    {multirom_patch_image,
      {"Multi-ROM patched successfully!", INVALID_INPUT, "There is not enough space to Multi-ROM patch this file!",
       READ_FAILED, WRITE_FAILED}},
 }};
 
+const CommandEntry& entry_for(ImageCommand command)
+{
+    return COMMANDS[static_cast<std::size_t>(command)];
+}
+
 }  // namespace
 
-ImageResult run_image_command_on(ImageCommand command, const char* input_path, const char* output_path)
+ImageResult run_image_command_on(ImageCommand command, const char* input_path, const char* output_path,
+                                 ImageFailure* failure, const TransactionOptions& options)
 {
-    return COMMANDS[static_cast<std::size_t>(command)].run(input_path, output_path);
+    return run_image_transaction(input_path, output_path, entry_for(command).edit, failure, options);
+}
+
+ImageResult edit_image_for(ImageCommand command, RomImage& image)
+{
+    return entry_for(command).edit(image);
 }
 
 const char* image_result_text(ImageCommand command, ImageResult result)
@@ -43,5 +54,5 @@ const char* image_result_text(ImageCommand command, ImageResult result)
     if (result < 0 || result >= IMAGE_RESULT_COUNT) {
         return nullptr;
     }
-    return COMMANDS[static_cast<std::size_t>(command)].texts[static_cast<std::size_t>(result)];
+    return entry_for(command).texts[static_cast<std::size_t>(result)];
 }

@@ -14,8 +14,14 @@ enum ImageCommand {
 constexpr int IMAGE_COMMAND_COUNT = 3;
 
 // Runs the command's operation on the two paths; intro removal fills with
-// INTRO_FILL_BYTE, as the window's button does.
-ImageResult run_image_command_on(ImageCommand command, const char* input_path, const char* output_path);
+// INTRO_FILL_BYTE, as the window's button does. `failure` and `options` are
+// those of run_image_transaction.
+ImageResult run_image_command_on(ImageCommand command, const char* input_path, const char* output_path,
+                                 ImageFailure* failure = nullptr, const TransactionOptions& options = {});
+
+// The command's change alone, on an image in memory: IMAGE_DONE or
+// IMAGE_REFUSED.
+ImageResult edit_image_for(ImageCommand command, RomImage& image);
 
 // The message for a command's result, or null for a value that is no result.
 const char* image_result_text(ImageCommand command, ImageResult result);

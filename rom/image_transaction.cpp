@@ -1,74 +1,121 @@
 #include "image_transaction.h"
 
 #include <climits>
-#include <cstdio>
-#include <memory>
 #include <new>
 
 #include "file_access.h"
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+// Closes the input, and releases its edit lock, on every way out.
+class OpenInput {
+public:
+    OpenInput() = default;
+    ~OpenInput() { close_input_file(file); }
+    OpenInput(const OpenInput&) = delete;
+    OpenInput& operator=(const OpenInput&) = delete;
 
-// The size of an open file, or -1 when it cannot be told or does not fit the
-// signed 32-bit offsets images use (2 GiB or more).
-long file_size(std::FILE* file)
+    InputFile file;
+};
+
+void report(ImageFailure* failure, const ImageFailure& detail)
 {
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-        return -1;
+    if (failure != nullptr) {
+        *failure = detail;
     }
-    const long size = std::ftell(file);
-    if (size < 0 || size > INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
-        return -1;
-    }
-    return size;
 }
 
-}  // namespace
-
-ImageResult load_image(const char* path, RomImage& image)
+ImageResult open_input(const char* path, bool lock_for_edit, InputFile& input, ImageFailure* failure)
 {
-    const FileHandle file(open_image_for_reading(path));
-    if (!file) {
+    ImageFailure detail;
+    if (path == nullptr || !open_input_file(path, lock_for_edit, input, detail)) {
+        report(failure, detail);
         return IMAGE_BAD_INPUT;
     }
-    const long size = file_size(file.get());
-    if (size < 0) {
+    return IMAGE_DONE;
+}
+
+// Reads the open input whole, at the size it had when it was opened.
+ImageResult read_whole_input(InputFile& input, RomImage& image, ImageFailure* failure)
+{
+    if (input.state.size > INT32_MAX) {
+        report(failure, failure_of(FAILURE_TOO_LARGE));
         return IMAGE_READ_FAILED;
     }
     try {
-        ImageBytes zero_filled(static_cast<std::size_t>(size));
+        ImageBytes zero_filled(static_cast<std::size_t>(input.state.size));
         image.bytes.swap(zero_filled);
     } catch (const std::bad_alloc&) {
+        report(failure, failure_of(FAILURE_OUT_OF_MEMORY));
         return IMAGE_READ_FAILED;
     }
-    const std::size_t read = std::fread(image.bytes.data(), 1, image.bytes.size(), file.get());
-    if (read != image.bytes.size() || std::ferror(file.get())) {
-        image.bytes.clear();
+    ImageFailure detail;
+    if (!read_input_at(input, 0, image.bytes.data(), image.bytes.size(), detail)) {
+        ImageBytes().swap(image.bytes);
+        report(failure, detail);
         return IMAGE_READ_FAILED;
     }
     return IMAGE_DONE;
 }
 
-ImageResult save_image(const char* path, const RomImage& image)
+ImageResult load_open_input(const char* path, bool lock_for_edit, InputFile& input, RomImage& image,
+                            ImageFailure* failure)
 {
-    return replace_file_contents(path, image.bytes.data(), image.bytes.size()) ? IMAGE_DONE : IMAGE_WRITE_FAILED;
+    report(failure, ImageFailure{});
+    const ImageResult opened = open_input(path, lock_for_edit, input, failure);
+    return opened == IMAGE_DONE ? read_whole_input(input, image, failure) : opened;
 }
 
-ImageResult run_image_transaction(const char* input_path, const char* output_path, const ImageEdit& edit)
+// Whether `output_path` names the very file that was read, by any spelling.
+bool names_the_input(const char* output_path, const InputFile& input)
 {
+    FileState output;
+    return file_state_at(output_path, output) && is_same_file(output, input.state);
+}
+
+ImageResult write_output(const char* path, const RomImage& image, const ReplaceOptions& options,
+                         ImageFailure* failure)
+{
+    ImageFailure detail;
+    if (path == nullptr || !replace_file_contents(path, image.bytes.data(), image.bytes.size(), options, detail)) {
+        report(failure, detail);
+        return IMAGE_WRITE_FAILED;
+    }
+    return IMAGE_DONE;
+}
+
+}  // namespace
+
+ImageResult load_image(const char* path, RomImage& image, ImageFailure* failure)
+{
+    OpenInput input;
+    return load_open_input(path, false, input.file, image, failure);
+}
+
+ImageResult save_image(const char* path, const RomImage& image, ImageFailure* failure)
+{
+    report(failure, ImageFailure{});
+    return write_output(path, image, ReplaceOptions{}, failure);
+}
+
+ImageResult run_image_transaction(const char* input_path, const char* output_path, const ImageEdit& edit,
+                                  ImageFailure* failure, const TransactionOptions& options)
+{
+    OpenInput input;
     RomImage image;
-    const ImageResult loaded = load_image(input_path, image);
+    const ImageResult loaded = load_open_input(input_path, true, input.file, image, failure);
     if (loaded != IMAGE_DONE) {
         return loaded;
     }
+    finish_reading(input.file);
     const ImageResult edited = edit(image);
     if (edited != IMAGE_DONE) {
         return edited;
     }
-    return save_image(output_path, image);
+    ReplaceOptions replace;
+    replace.backup_path = options.backup_path;
+    if (output_path != nullptr && names_the_input(output_path, input.file)) {
+        replace.expected = &input.file.state;
+    }
+    return write_output(output_path, image, replace, failure);
 }

@@ -37,6 +37,12 @@ BranchOffsetField encode_branch_offset(std::int32_t from, std::int32_t to)
             static_cast<std::uint8_t>(field >> 16)};
 }
 
+bool branch_reaches(std::int64_t from, std::int64_t to)
+{
+    const std::int64_t words = (to - (from + ARM_BRANCH_PC_AHEAD)) / ARM_WORD_SIZE;
+    return words >= ARM_BRANCH_MOST_WORDS_BACK && words <= ARM_BRANCH_MOST_WORDS_AHEAD;
+}
+
 void write_branch_offset(RomImage& image, std::int32_t from, std::int32_t to)
 {
     const BranchOffsetField field = encode_branch_offset(from, to);

@@ -77,6 +77,11 @@ constexpr std::uint8_t ARM_BRANCH_ALWAYS = 0xEA;
 constexpr std::int32_t ARM_BRANCH_PC_AHEAD = 8;
 constexpr std::int32_t ARM_WORD_SIZE = 4;
 
+// The offset field counts words as a signed 24-bit number: a branch reaches
+// about 32 MiB forward or back.
+constexpr std::int64_t ARM_BRANCH_MOST_WORDS_BACK = -(std::int64_t{1} << 23);
+constexpr std::int64_t ARM_BRANCH_MOST_WORDS_AHEAD = (std::int64_t{1} << 23) - 1;
+
 // A branch from offset 0 to ROM_CODE_START: 8 + 4 * 0x2E = 0xC0.
 constexpr std::array<std::uint8_t, ENTRY_WORD_SIZE> PLAIN_ENTRY_WORD = {0x2E, 0x00, 0x00, 0xEA};
 
@@ -94,6 +99,10 @@ std::int32_t entry_branch_target(const RomImage& image);
 // The offset field of a branch placed at `from` that transfers to `to`,
 // low byte first, in two's complement for a backward branch.
 BranchOffsetField encode_branch_offset(std::int32_t from, std::int32_t to);
+
+// Whether a branch placed at `from` can transfer to `to` at all; a field for a
+// place beyond its reach would wrap and send the console elsewhere.
+bool branch_reaches(std::int64_t from, std::int64_t to);
 
 // Writes the offset field of a branch at `from` to `to` into bytes from..from+2,
 // leaving the branch's byte 3 to the caller.

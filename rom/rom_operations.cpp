@@ -68,7 +68,10 @@ std::int32_t multirom_record_room(std::int32_t image_size, std::int32_t tail_sta
     // The record ends before the final byte, which is never written; and it
     // must not cover the entry word that is to branch to it.
     const bool fits = record <= image_size - (MULTIROM_RECORD_SIZE + 1);
-    if (!fits || record < ENTRY_WORD_SIZE) {
+    // Past 32 MiB both branches, into the record and back out, could wrap.
+    const bool reachable = branch_reaches(ENTRY_WORD_OFFSET, record) &&
+                           branch_reaches(record + MULTIROM_RETURN_BRANCH, ROM_CODE_START);
+    if (!fits || !reachable || record < ENTRY_WORD_SIZE) {
         return NO_OFFSET;
     }
     return static_cast<std::int32_t>(record);

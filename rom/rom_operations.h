@@ -37,7 +37,8 @@ ImageResult remove_intro(const char* input_path, const char* output_path, std::u
 ImageResult trim_ffs(const char* input_path, const char* output_path);
 
 // Places the work-RAM-clearing record in the trailing 0xFF bytes and makes the
-// entry branch run it first. IMAGE_REFUSED: no room for the record.
+// entry branch run it first. IMAGE_REFUSED: no room for the record, or room
+// only beyond an ARM branch's reach (past 32 MiB).
 ImageResult multirom_patch(const char* input_path, const char* output_path);
 
 // The same three changes on an image in memory; the file functions above are
