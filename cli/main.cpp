@@ -6,6 +6,7 @@
 
 #include "cli_run.h"
 #include "file_access.h"
+#include "program_arguments.h"
 
 namespace {
 
@@ -18,7 +19,10 @@ int main(int argc, char** argv)
 {
     prepare_for_interruptions();
     try {
-        const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+        std::vector<std::string> arguments;
+        for (const ProgramArgument& argument : program_arguments(argc, argv)) {
+            arguments.push_back(argument.text);
+        }
         return run_cli(arguments, std::cout, std::cerr);
     } catch (const std::exception& failure) {
         std::cerr << "cartpatch-cli: " << failure.what() << "\n";
