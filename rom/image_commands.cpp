@@ -1,6 +1,7 @@
 #include "image_commands.h"
 
-#include <array>
+#include <cstring>
+#include <iterator>
 
 #include "rom_operations.h"
 
@@ -10,11 +11,11 @@ constexpr char INVALID_INPUT[] = "Invalid input filename!";
 constexpr char READ_FAILED[] = "Could not read the input file!";
 constexpr char WRITE_FAILED[] = "Could not write the output file!";
 
-using ResultTexts = std::array<const char*, IMAGE_RESULT_COUNT>;
-
 struct CommandEntry {
+    ImageCommand command;  // the row's own command: rows stand in enum order
     ImageResult (*edit)(RomImage& image);
-    ResultTexts texts;  // indexed by ImageResult
+    const char* texts[IMAGE_RESULT_COUNT];  // indexed by ImageResult
+    CommandLineWords command_line;
 };
 
 ImageResult remove_intro_filling_erased(RomImage& image)
@@ -22,14 +23,49 @@ ImageResult remove_intro_filling_erased(RomImage& image)
     return remove_intro_from_image(image, INTRO_FILL_BYTE);
 }
 
-const std::array<CommandEntry, IMAGE_COMMAND_COUNT> COMMANDS = {{
-    {remove_intro_filling_erased,
-     {"Intro removed successfully!", INVALID_INPUT, "There is no intro!", READ_FAILED, WRITE_FAILED}},
-    {trim_ffs_in_image, {"FF's trimmed successfully!", INVALID_INPUT, "There are no FF's!", READ_FAILED, WRITE_FAILED}},
-    {multirom_patch_image,
+bool is_multirom_patched(const RomImage& image)
+{
+    return rom_size(image) >= ENTRY_WORD_SIZE && has_multirom_record_at(image, entry_branch_target(image));
+}
+
+constexpr CommandEntry COMMANDS[] = {
+    {COMMAND_REMOVE_INTRO,
+     remove_intro_filling_erased,
+     {"Intro removed successfully!", INVALID_INPUT, "There is no intro!", READ_FAILED, WRITE_FAILED},
+     {"remove-intro", "the intro would be removed", true, nullptr, nullptr}},
+    {COMMAND_TRIM_FFS,
+     trim_ffs_in_image,
+     {"FF's trimmed successfully!", INVALID_INPUT, "There are no FF's!", READ_FAILED, WRITE_FAILED},
+     {"trim-ffs", "the FF's would be trimmed", true, nullptr, nullptr}},
+    {COMMAND_MULTIROM_PATCH,
+     multirom_patch_image,
      {"Multi-ROM patched successfully!", INVALID_INPUT, "There is not enough space to Multi-ROM patch this file!",
-      READ_FAILED, WRITE_FAILED}},
-}};
+      READ_FAILED, WRITE_FAILED},
+     {"multirom", "it would be Multi-ROM patched", false, "already Multi-ROM patched", is_multirom_patched}},
+};
+
+// A row left out or added, out of order or with a word missing would otherwise
+// build and only show when the user met it.
+static_assert(std::size(COMMANDS) == IMAGE_COMMAND_COUNT, "one row for every command");
+
+constexpr bool every_row_complete()
+{
+    for (int at = 0; at < IMAGE_COMMAND_COUNT; ++at) {
+        const CommandEntry& row = COMMANDS[at];
+        if (row.command != at || row.edit == nullptr || row.command_line.name == nullptr ||
+            row.command_line.would_change == nullptr ||
+            (row.command_line.already_done == nullptr) != (row.command_line.is_done == nullptr)) {
+            return false;
+        }
+        for (const char* text : row.texts) {
+            if (text == nullptr) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(every_row_complete(), "every row in its command's place, with all its words");
 
 const CommandEntry& entry_for(ImageCommand command)
 {
@@ -55,4 +91,20 @@ const char* image_result_text(ImageCommand command, ImageResult result)
         return nullptr;
     }
     return entry_for(command).texts[static_cast<std::size_t>(result)];
+}
+
+const CommandLineWords& command_line_words(ImageCommand command)
+{
+    return entry_for(command).command_line;
+}
+
+bool image_command_named(const char* name, ImageCommand& command)
+{
+    for (const CommandEntry& row : COMMANDS) {
+        if (std::strcmp(row.command_line.name, name) == 0) {
+            command = row.command;
+            return true;
+        }
+    }
+    return false;
 }
