@@ -96,7 +96,11 @@ bool has_multirom_record_at(const RomImage& image, std::int32_t offset)
     if (offset < 0 || offset > rom_size(image) - MULTIROM_RECORD_SIZE) {
         return false;
     }
-    const std::uint8_t* record = image.bytes.data() + offset;
+    return is_multirom_record(image.bytes.data() + offset, offset);
+}
+
+bool is_multirom_record(const std::uint8_t* record, std::int32_t offset)
+{
     const std::int32_t return_branch = offset + MULTIROM_RETURN_BRANCH;
     const BranchOffsetField back_to_game = encode_branch_offset(return_branch, ROM_CODE_START);
     return std::memcmp(record, IWRAM_CLEAR_STUB.data(), IWRAM_CLEAR_STUB.size()) == 0 &&
