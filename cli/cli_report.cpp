@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "file_report.h"
+
 namespace {
 
 // JSON escapes every character below the space as \u00XX.
@@ -10,6 +12,9 @@ constexpr unsigned char FIRST_PRINTABLE = 0x20;
 constexpr char REPLACEMENT_CHARACTER[] = "\\ufffd";
 constexpr std::uint32_t BYTE_MASK = 0xFF;
 constexpr int BITS_PER_BYTE = 8;
+constexpr unsigned char LAST_PRINTABLE = 0x7E;
+// The shape of `info --json`'s document; a script checks it before it reads on.
+constexpr int INFO_JSON_SCHEMA = 1;
 
 // UTF-8 bounds: lead bytes by sequence length, continuation bytes, and the
 // code points a sequence may not encode.
@@ -119,10 +124,39 @@ std::string json_bool(bool value)
     return value ? "true" : "false";
 }
 
+std::string hex_byte(std::uint8_t value)
+{
+    char text[sizeof "0x00"];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
+    return text;
+}
+
+// The entry word as one number read little-endian, "0xEA00002E".
+std::string hex_word(std::uint32_t word)
+{
+    char text[sizeof "0x00000000"];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
+    return text;
+}
+
+std::string json_header(const ImageFacts& facts)
+{
+    if (!facts.has_header) {
+        return ", \"title\": null, \"game_code\": null, \"maker\": null, \"version\": null, "
+               "\"header_complement\": null";
+    }
+    const HeaderFields& header = facts.header;
+    return ", \"title\": " + json_string(header.title) + ", \"game_code\": " + json_string(header.game_code) +
+           ", \"maker\": " + json_string(header.maker) + ", \"version\": " + std::to_string(header.version) +
+           ", \"header_complement\": {\"value\": " + std::to_string(header.complement) +
+           ", \"expected\": " + std::to_string(header.expected_complement) +
+           ", \"valid\": " + json_bool(header.complement == header.expected_complement) + "}";
+}
+
 std::string json_facts(const ImageFacts& facts)
 {
     return ", \"size\": " + std::to_string(facts.size) +
-           ", \"entry_word\": " + (facts.has_entry_word ? std::to_string(facts.entry_word) : "null") +
+           ", \"entry_word\": " + (facts.has_entry_word ? "\"" + hex_word(facts.entry_word) + "\"" : "null") +
            ", \"entry_target\": " + (facts.has_entry_word ? std::to_string(facts.entry_target) : "null") +
            ", \"has_intro\": " + json_bool(facts.intro_start != NO_OFFSET) +
            ", \"intro_start\": " + json_offset(facts.intro_start) +
@@ -130,18 +164,8 @@ std::string json_facts(const ImageFacts& facts)
            ", \"trailing_ff_bytes\": " + std::to_string(facts.trailing_ff_bytes) +
            ", \"multirom_fits\": " + json_bool(facts.multirom_room != NO_OFFSET) +
            ", \"multirom_offset\": " + json_offset(facts.multirom_room) +
-           ", \"has_multirom_record\": " + json_bool(facts.has_multirom_record);
-}
-
-std::string json_entry(const InfoEntry& entry)
-{
-    std::string json = "{\"file\": " + json_string(entry.file) + ", \"result\": " + std::to_string(entry.result);
-    if (entry.result == IMAGE_DONE) {
-        json += json_facts(entry.facts);
-    } else {
-        json += ", \"message\": " + json_string(load_failure_text(entry.result));
-    }
-    return json + "}";
+           ", \"has_multirom_record\": " + json_bool(facts.has_multirom_record) +
+           ", \"is_cartridge\": " + json_bool(facts.cartridge == CARTRIDGE_OK) + json_header(facts);
 }
 
 std::string intro_fact(const ImageFacts& facts)
@@ -151,7 +175,7 @@ std::string intro_fact(const ImageFacts& facts)
     }
     std::string fact = "starts at " + hex(facts.intro_start);
     if (facts.has_multirom_record && facts.intro_start == facts.entry_target) {
-        fact += " (the multi-ROM record: removal would blank it)";
+        fact += " (the multi-ROM record: removal would take the patch away)";
     } else if (facts.intro_start >= facts.size) {
         fact += ", past the end (removal would only reset the entry word)";
     }
@@ -167,18 +191,48 @@ std::string tail_fact(const ImageFacts& facts)
            " trailing 0xFF bytes";
 }
 
+std::string cartridge_fact(const ImageFacts& facts)
+{
+    return facts.cartridge == CARTRIDGE_OK ? std::string("yes")
+                                           : std::string("no (") + cartridge_problem_text(facts.cartridge) + ")";
+}
+
+// A header text field for a terminal: printable ASCII as it is, any other
+// byte as \xNN.
+std::string header_text(const std::string& field)
+{
+    std::string text;
+    for (const char character : field) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= FIRST_PRINTABLE && byte <= LAST_PRINTABLE) {
+            text += character;
+        } else {
+            char escape[sizeof "\\x00"];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
+            text += escape;
+        }
+    }
+    return "\"" + text + "\"";
+}
+
+std::string header_lines(const ImageFacts& facts)
+{
+    if (!facts.has_header) {
+        return "  header:            none (shorter than 0xC0 bytes)\n";
+    }
+    const HeaderFields& header = facts.header;
+    const std::string complement =
+        hex_byte(header.complement) + (header.complement == header.expected_complement
+                                           ? std::string(", valid")
+                                           : ", should be " + hex_byte(header.expected_complement));
+    return "  title:             " + header_text(header.title) + "\n" +
+           "  game code:         " + header_text(header.game_code) + "\n" +
+           "  maker:             " + header_text(header.maker) + "\n" +
+           "  version:           " + std::to_string(header.version) + "\n" +
+           "  header complement: " + complement + "\n";
+}
+
 }  // namespace
-
-std::string result_line(const std::string& file, ImageCommand command, ImageResult result)
-{
-    const char* text = image_result_text(command, result);
-    return file + ": " + (text != nullptr ? text : "unexpected result " + std::to_string(result)) + "\n";
-}
-
-const char* load_failure_text(ImageResult result)
-{
-    return image_result_text(COMMAND_REMOVE_INTRO, result);
-}
 
 std::string info_text(const std::string& file, const ImageFacts& facts)
 {
@@ -186,7 +240,9 @@ std::string info_text(const std::string& file, const ImageFacts& facts)
         facts.has_entry_word
             ? entry_word_bytes(facts.entry_word) + ", branch to " + hex(facts.entry_target)
             : std::string("none (shorter than 4 bytes)");
-    return file + ":\n" +
+    return shown_name(file) + ":\n" +
+           "  cartridge image:   " + cartridge_fact(facts) + "\n" +
+           header_lines(facts) +
            "  size:              " + std::to_string(facts.size) + " bytes (" + hex(facts.size) + ")\n" +
            "  entry word:        " + entry + "\n" +
            "  intro:             " + intro_fact(facts) + "\n" +
@@ -197,13 +253,26 @@ std::string info_text(const std::string& file, const ImageFacts& facts)
            (facts.has_multirom_record ? "yes, record at " + hex(facts.entry_target) : std::string("no")) + "\n";
 }
 
-std::string info_json(const std::vector<InfoEntry>& entries)
+std::string info_json_start()
 {
-    std::string json = "[";
-    for (std::size_t at = 0; at < entries.size(); ++at) {
-        json += (at == 0 ? "\n  " : ",\n  ") + json_entry(entries[at]);
+    return "{\"schema\": " + std::to_string(INFO_JSON_SCHEMA) + ", \"files\": [";
+}
+
+std::string info_json_entry(const InfoEntry& entry, bool first)
+{
+    std::string json = std::string(first ? "\n  " : ",\n  ") + "{\"file\": " + json_string(entry.file) +
+                       ", \"result\": " + std::to_string(entry.result);
+    if (entry.result == IMAGE_DONE) {
+        json += json_facts(entry.facts);
+    } else {
+        json += ", \"message\": " + json_string(entry.message) + ", \"reason\": " + json_string(entry.reason);
     }
-    return json + (entries.empty() ? "]\n" : "\n]\n");
+    return json + "}";
+}
+
+std::string info_json_end()
+{
+    return "\n]}\n";
 }
 
 std::string json_string(const std::string& text)

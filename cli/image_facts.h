@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "cartridge_header.h"
+#include "image_transaction.h"
 #include "rom_operations.h"
 
 struct ImageFacts {
@@ -16,6 +18,14 @@ struct ImageFacts {
     std::int32_t trailing_ff_bytes = 0;  // 0xFF bytes at the very end of the file
     std::int32_t multirom_room = NO_OFFSET;  // where the multi-ROM record would go
     bool has_multirom_record = false;  // one already stands at the entry target
+    CartridgeProblem cartridge = CARTRIDGE_TOO_SMALL;  // CARTRIDGE_OK for a cartridge image
+    bool has_header = false;  // false for an image shorter than the header
+    HeaderFields header;
 };
 
 ImageFacts examine_image(const RomImage& image);
+
+// The same facts read from the file at `path`, from its header, the bytes at
+// its entry target and its tail alone: a batch of large images is not read
+// whole. IMAGE_DONE, or load_image's failures with `failure` saying why.
+ImageResult examine_file(const char* path, ImageFacts& facts, ImageFailure& failure);
