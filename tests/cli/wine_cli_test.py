@@ -18,6 +18,12 @@ PLAIN_ENTRY = bytes([0x2E, 0x00, 0x00, 0xEA])
 INTRO_ENTRY = bytes([0x3F, 0x00, 0x00, 0xEA])  # intro at 8 + 4 * 0x3F = 0x104
 INTRO_START = 0x104
 EXIT_BAD_USAGE = 64
+FIXED_VALUE_OFFSET = 0xB2  # the header byte every cartridge holds
+FIXED_VALUE = 0x96
+# Expanding * and ? and keeping backups on Windows come with the Windows
+# file and argument code. Until that is in the build, those two checks are
+# expected to fail; a pass says to turn this on.
+WINDOWS_LAYER_IN_BUILD = False
 
 failures = []
 
@@ -28,12 +34,22 @@ def check(condition, what):
         print("FAIL:", what, flush=True)
 
 
+def check_windows_layer(condition, what):
+    if WINDOWS_LAYER_IN_BUILD:
+        check(condition, what)
+    elif condition:
+        check(False, "passes now, set WINDOWS_LAYER_IN_BUILD: " + what)
+    else:
+        print("expected failure until the Windows file and argument code is in the build:", what, flush=True)
+
+
 def plain_image(data_end=DATA_END):
     data = bytearray(0xFF for _ in range(SIZE))
     for at in range(min(data_end, SIZE)):
         value = (at * 7 + 1) & 0xFF
         data[at] = 0 if value == 0xFF else value
     data[0:4] = PLAIN_ENTRY
+    data[FIXED_VALUE_OFFSET] = FIXED_VALUE
     return bytes(data)
 
 
@@ -84,10 +100,14 @@ def test_version(wine):
 def test_batch_in_place(wine):
     wine.put("plain.gba", plain_image())
     wine.put("full.gba", plain_image(SIZE))
-    code, out, err = wine.run("trim-ffs", "plain.gba", "full.gba", "missing.gba")
-    check(code == 2, "batch exits with the first failure's code 2, got %d" % code)
-    check(out == "plain.gba: FF's trimmed successfully!\n", "batch stdout: %r" % out)
-    check(err == "full.gba: There are no FF's!\nmissing.gba: Invalid input filename!\n", "batch stderr: %r" % err)
+    wine.put("notes.txt", b"Notes on the games in this folder.\n" * 8)
+    code, out, err = wine.run("trim-ffs", "notes.txt", "plain.gba", "full.gba", "missing.gba")
+    check(code == 2, "batch exits with the highest failure's code 2, got %d" % code)
+    check(out == "plain.gba: FF's trimmed successfully!\nfull.gba: There are no FF's!\n", "batch stdout: %r" % out)
+    lines = err.splitlines()
+    check(len(lines) == 3 and lines[0].startswith("cartpatch-cli: notes.txt: not a Game Boy Advance cartridge image")
+          and lines[1].startswith("cartpatch-cli: missing.gba: Invalid input filename! (")
+          and lines[2] == "4 files: 1 changed, 1 skipped, 2 failed", "batch stderr: %r" % err)
     trimmed = plain_image()[:DATA_END] + bytes(SIZE - DATA_END)
     check(wine.get("plain.gba") == trimmed, "plain.gba trimmed in place")
     check(wine.get("full.gba") == plain_image(SIZE), "full.gba left as it was")
@@ -120,15 +140,18 @@ def test_info_json(wine):
     wine.put("intro.gba", with_entry(plain_image(), INTRO_ENTRY))
     code, out, err = wine.run("info", "--json", "intro.gba", "missing.gba")
     check(code == 1, "info exits 1 for the missing file, got %d" % code)
-    check(err == "missing.gba: Invalid input filename!\n", "info stderr: %r" % err)
+    check(err.startswith("cartpatch-cli: missing.gba: Invalid input filename! ("), "info stderr: %r" % err)
     try:
         report = json.loads(out)
     except ValueError:
         check(False, "info --json prints valid JSON: %r" % out)
         return
-    check([entry["file"] for entry in report] == ["intro.gba", "missing.gba"], "info --json names: %r" % report)
-    check(report[0]["intro_start"] == INTRO_START and report[0]["size"] == SIZE, "intro facts: %r" % report[0])
-    check(report[1]["result"] == 1, "missing file result: %r" % report[1])
+    files = report["files"]
+    check(report["schema"] == 1, "info --json schema: %r" % report)
+    check([entry["file"] for entry in files] == ["intro.gba", "missing.gba"], "info --json names: %r" % report)
+    check(files[0]["intro_start"] == INTRO_START and files[0]["size"] == SIZE, "intro facts: %r" % files[0])
+    check(files[0]["entry_word"] == "0xEA00003F" and files[0]["is_cartridge"], "entry word: %r" % files[0])
+    check(files[1]["result"] == 1 and files[1]["reason"], "missing file result: %r" % files[1])
 
 
 def test_json_names_are_utf8(wine):
@@ -138,7 +161,7 @@ def test_json_names_are_utf8(wine):
     code, out, err = wine.run("info", "--json", name)
     check(code == 0, "info on a non-ASCII name exits 0, got %d: %r" % (code, err))
     try:
-        check(json.loads(out)[0]["file"] == name, "the JSON name is the UTF-8 name: %r" % out)
+        check(json.loads(out)["files"][0]["file"] == name, "the JSON name is the UTF-8 name: %r" % out)
     except ValueError:
         check(False, "info --json on a non-ASCII name prints valid JSON: %r" % out)
 
@@ -166,15 +189,40 @@ def test_windows_file_handling(wine):
     check(code == 0 and wine.get("old.gba")[0:4] == bytes([0xBB, 0x00, 0x00, 0xEA]),
           "an existing output is replaced: %d %r" % (code, err))
     code, out, err = wine.run("trim-ffs", "folder.gba")
-    check(code == 1 and err == "folder.gba: Invalid input filename!\n", "a folder is no image: %d %r" % (code, err))
+    check(code == 1 and err.startswith("cartpatch-cli: folder.gba: Invalid input filename! ("),
+          "a folder is no image: %d %r" % (code, err))
     code, out, err = wine.run("trim-ffs", "game.gba", "-o", "no\\such\\folder\\out.gba")
-    check(code == 4 and err == "game.gba: Could not write the output file!\n",
+    check(code == 4 and err.startswith("cartpatch-cli: no\\such\\folder\\out.gba: Could not write the output file! ("),
           "an output in a missing folder cannot be written: %d %r" % (code, err))
     code, out, err = wine.run("trim-ffs", "game.gba", "-o", ".\\game.gba")
     trimmed = plain_image()[:DATA_END] + bytes(SIZE - DATA_END)
     check(code == 0 and wine.get("game.gba") == trimmed, "the input named another way ends trimmed: %d %r" % (code, err))
     check(set(os.listdir(wine.files())) == expected_names,
           "no temporary file is left behind: %r" % sorted(set(os.listdir(wine.files())) - expected_names))
+
+
+def test_patterns_expand_in_sorted_order(wine):
+    # cmd and PowerShell pass *.gba on as it is; the program expands it.
+    os.makedirs(os.path.join(wine.files(), "pattern"), exist_ok=True)
+    for name in ("b.gba", "A.gba", "c.sav"):
+        wine.put(os.path.join("pattern", name), plain_image())
+    code, out, err = wine.run("trim-ffs", "pattern\\*.gba")
+    expanded = code == 0 and out == ("pattern\\A.gba: FF's trimmed successfully!\n"
+                                     "pattern\\b.gba: FF's trimmed successfully!\n")
+    check_windows_layer(expanded, "*.gba stands for the .gba files, sorted: %d %r %r" % (code, out, err))
+    check(wine.get(os.path.join("pattern", "c.sav")) == plain_image(), "c.sav is left alone")
+
+
+def test_recursive_and_backup(wine):
+    os.makedirs(os.path.join(wine.files(), "tree", "Sub Folder"), exist_ok=True)
+    wine.put(os.path.join("tree", "Sub Folder", "Game.GBA"), with_entry(plain_image(), INTRO_ENTRY))
+    wine.put(os.path.join("tree", "notes.txt"), b"notes")
+    code, out, err = wine.run("remove-intro", "-r", "--backup", "tree")
+    check(code == 0 and out == "tree\\Sub Folder\\Game.GBA: Intro removed successfully!\n",
+          "-r finds the image under a folder: %d %r %r" % (code, out, err))
+    backup = os.path.join("tree", "Sub Folder", "Game.GBA.bak")
+    check_windows_layer(wine.exists(backup) and wine.get(backup) == with_entry(plain_image(), INTRO_ENTRY),
+                        "--backup keeps the old bytes beside the file")
 
 
 def main():
@@ -185,7 +233,8 @@ def main():
     try:
         wine.run("--version")  # sets up the prefix; its own chatter is not ours
         for test in (test_version, test_batch_in_place, test_output_option, test_remove_intro, test_info_json,
-                     test_json_names_are_utf8, test_bad_usage, test_windows_file_handling):
+                     test_json_names_are_utf8, test_bad_usage, test_windows_file_handling,
+                     test_patterns_expand_in_sorted_order, test_recursive_and_backup):
             print("---", test.__name__, flush=True)
             test(wine)
     finally:
