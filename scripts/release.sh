@@ -15,7 +15,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
+        echo "release.sh: no git history here: set SOURCE_DATE_EPOCH to the release's time in seconds since 1970" >&2
+        exit 1
+    }
+fi
+if [ -n "$(git status --porcelain 2>/dev/null)" ]; then
+    echo "Warning: this release holds changes that no commit has; nobody can rebuild it from the source." >&2
 fi
 export SOURCE_DATE_EPOCH
 
