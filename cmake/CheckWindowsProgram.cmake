@@ -87,8 +87,11 @@ function(cartpatch_fail_on_other_resources dump)
         endif()
     endforeach()
     if(missing OR foreign)
-        message(FATAL_ERROR "${PROGRAM}: must hold exactly ${RESOURCES} (and may hold ${OPTIONAL}); "
-                            "missing: ${missing}; not allowed: ${foreign}")
+        # Indented lines keep their breaks: one problem a line.
+        list(JOIN missing " " missing)
+        list(JOIN foreign " " foreign)
+        message(FATAL_ERROR "${PROGRAM} must hold exactly ${RESOURCES} (and may hold ${OPTIONAL})\n"
+                            "  missing: ${missing}\n  not allowed: ${foreign}")
     endif()
 endfunction()
 
