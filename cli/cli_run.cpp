@@ -74,7 +74,7 @@ int run_cli(const std::vector<std::string>& arguments, std::ostream& out, std::o
         out << help_text() << std::flush;
         return EXIT_ALL_DONE;
     case ACTION_VERSION:
-        out << PROGRAM_NAME << " " << CARTPATCH_VERSION << "\n" << std::flush;
+        out << PROGRAM_NAME << " " << CARTPATCH_VERSION << "\nLicense: " << CARTPATCH_LICENSE << "\n" << std::flush;
         return EXIT_ALL_DONE;
     case ACTION_INFO:
         return run_info(request, out, err);

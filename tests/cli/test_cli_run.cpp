@@ -191,7 +191,7 @@ TEST(CliRunInfo, HelpAndVersionGoToStandardOutput)
 
     const Outcome version = run({"--version"});
     EXPECT_EQ(version.exit_code, EXIT_ALL_DONE);
-    EXPECT_EQ(version.out, std::string("cartpatch-cli ") + CARTPATCH_VERSION + "\n");
+    EXPECT_EQ(version.out, std::string("cartpatch-cli ") + CARTPATCH_VERSION + "\nLicense: MIT\n");
 }
 
 }  // namespace
