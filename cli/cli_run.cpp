@@ -19,7 +19,9 @@ int run_cli(const std::vector<ProgramArgument>& arguments, TextOutput& out, Text
     }
     switch (request.action) {
     case ACTION_HELP: out.write(help_text()); return EXIT_ALL_DONE;
-    case ACTION_VERSION: out.write(std::string(PROGRAM_NAME) + " " + CARTPATCH_VERSION + "\n"); return EXIT_ALL_DONE;
+    case ACTION_VERSION:
+        out.write(std::string(PROGRAM_NAME) + " " + CARTPATCH_VERSION + "\nLicense: " + CARTPATCH_LICENSE + "\n");
+        return EXIT_ALL_DONE;
     case ACTION_INFO: return run_info(request, out, err);
     case ACTION_RUN_COMMAND: break;
     }

@@ -402,16 +402,6 @@ bool path_names_open_file(const char* path, int descriptor, struct stat& info)
 
 }  // namespace
 
-bool is_same_file(const FileState& first, const FileState& second)
-{
-    return first.volume == second.volume && first.file_id == second.file_id;
-}
-
-bool is_same_state(const FileState& first, const FileState& second)
-{
-    return is_same_file(first, second) && first.size == second.size && first.modified == second.modified;
-}
-
 bool open_input_file(const char* path, bool lock_for_edit, InputFile& input, ImageFailure& failure)
 {
     for (int attempt = 0; attempt < LOCK_ATTEMPTS; ++attempt) {

@@ -75,16 +75,6 @@ bool write_file(const char* path, const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
-bool is_same_file(const FileState& first, const FileState& second)
-{
-    return first.volume == second.volume && first.file_id == second.file_id;
-}
-
-bool is_same_state(const FileState& first, const FileState& second)
-{
-    return is_same_file(first, second) && first.size == second.size && first.modified == second.modified;
-}
-
 bool open_input_file(const char* path, bool, InputFile& input, ImageFailure& failure)
 {
     const HANDLE file = CreateFileA(path, GENERIC_READ, SHARE_WITH_EVERYONE, nullptr, OPEN_EXISTING,

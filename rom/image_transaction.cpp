@@ -107,6 +107,9 @@ ImageResult run_image_transaction(const char* input_path, const char* output_pat
     if (loaded != IMAGE_DONE) {
         return loaded;
     }
+    // Told now, while the input is locked: by the time of the write another
+    // program may have put a different file at the path.
+    const bool in_place = output_path != nullptr && names_the_input(output_path, input.file);
     finish_reading(input.file);
     const ImageResult edited = edit(image);
     if (edited != IMAGE_DONE) {
@@ -114,8 +117,6 @@ ImageResult run_image_transaction(const char* input_path, const char* output_pat
     }
     ReplaceOptions replace;
     replace.backup_path = options.backup_path;
-    if (output_path != nullptr && names_the_input(output_path, input.file)) {
-        replace.expected = &input.file.state;
-    }
+    replace.expected = in_place ? &input.file.state : nullptr;
     return write_output(output_path, image, replace, failure);
 }

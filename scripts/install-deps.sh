@@ -2,7 +2,8 @@
 # Installs everything cartpatch needs to build and test on Debian 12:
 # the native toolchain and test libraries, the MinGW-w64 cross compiler for the
 # 32-bit Windows program, Wine and a virtual X display to run it, the ARM
-# assembler and emulator core for the console tests. Safe to run again.
+# assembler and emulator core for the console tests, and git, whose last
+# commit dates a release. Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,7 @@ packages=(
     g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine wine32:i386 xvfb xauth xdotool x11-utils x11-apps imagemagick
     binutils-arm-none-eabi libmgba-dev
-    time python3
+    time python3 git
 )
 
 missing=()

@@ -65,7 +65,7 @@ TEST(CliRun, HelpAndVersionGoToStandardOutput)
 
     const Outcome version = run({{"--version", true}});
     EXPECT_EQ(version.exit_code, EXIT_ALL_DONE);
-    EXPECT_EQ(version.out, std::string("cartpatch-cli ") + CARTPATCH_VERSION + "\n");
+    EXPECT_EQ(version.out, std::string("cartpatch-cli ") + CARTPATCH_VERSION + "\nLicense: MIT\n");
 }
 
 }  // namespace

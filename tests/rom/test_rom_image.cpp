@@ -124,4 +124,25 @@ TEST(EncodeBranchOffset, RoundTripsThroughTheEntryBranch)
     }
 }
 
+TEST(BranchReaches, ASignedFieldOfWordsFromEightAhead)
+{
+    constexpr std::int64_t MOST_AHEAD = 8 + 4 * 0x7FFFFF;
+    constexpr std::int64_t MOST_BACK = 8 - 4 * 0x800000;
+    const struct {
+        std::int64_t from;
+        std::int64_t to;
+        bool reaches;
+    } cases[] = {
+        {0, MOST_AHEAD, true},
+        {0, MOST_AHEAD + 4, false},
+        {0, MOST_BACK, true},
+        {0, MOST_BACK - 4, false},
+        {0x2000000, 0xC0, true},
+        {0x2000100, 0xC0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(branch_reaches(c.from, c.to), c.reaches) << std::hex << c.from << " -> " << c.to;
+    }
+}
+
 }  // namespace

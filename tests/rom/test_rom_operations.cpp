@@ -1,6 +1,10 @@
 #include "rom_operations.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "test_files.h"
 
@@ -265,3 +269,67 @@ TEST(HasMultiromRecordAt, RejectsNearMissesAndOutOfRangeOffsets)
 }
 
 }  // namespace
+
+// The largest record offset an entry branch at 0 can reach: 8 + 4 * 0x7FFFFF.
+constexpr std::int32_t FARTHEST_REACHABLE_RECORD = 0x2000004;
+constexpr std::int32_t ROOM_AFTER_RECORD = MULTIROM_RECORD_SIZE + 1;
+
+// Data up to `tail_start`, then 0xFF with room for exactly one record. The
+// file version is sparse, so images past 32 MiB cost no disk space.
+Bytes image_with_tail_at(std::int32_t tail_start)
+{
+    Bytes bytes(static_cast<std::size_t>(tail_start + ROOM_AFTER_RECORD), 0x00);
+    std::copy(PLAIN.begin(), PLAIN.end(), bytes.begin());
+    std::fill(bytes.begin() + tail_start, bytes.end(), 0xFF);
+    return bytes;
+}
+
+TEST(MultiromPatch, RefusesARecordBeyondTheReachOfABranch)
+{
+    const struct {
+        std::int32_t tail_start;
+        bool patched;
+    } cases[] = {
+        {0x2000000 - 40, true},  // the last word-aligned room in a 32 MiB cartridge
+        {FARTHEST_REACHABLE_RECORD, true},
+        {FARTHEST_REACHABLE_RECORD + 1, false},  // aligns past the reach
+        {FARTHEST_REACHABLE_RECORD + ARM_WORD_SIZE, false},
+        {40 << 20, false},  // its branch would point 28 MiB backwards
+        {80 << 20, false},  // its offset field would wrap to a small number
+    };
+    for (const auto& c : cases) {
+        RomImage image = image_of(image_with_tail_at(c.tail_start));
+        const Bytes before = image.bytes;
+        const ImageResult result = multirom_patch_image(image);
+        EXPECT_EQ(result, c.patched ? IMAGE_DONE : IMAGE_REFUSED) << std::hex << c.tail_start;
+        if (!c.patched) {
+            EXPECT_TRUE(image.bytes == before) << std::hex << c.tail_start;
+            continue;
+        }
+        const std::int32_t record = entry_branch_target(image);
+        EXPECT_EQ(record, (c.tail_start + (ARM_WORD_SIZE - 1)) & ~(ARM_WORD_SIZE - 1));
+        EXPECT_TRUE(has_multirom_record_at(image, record)) << std::hex << c.tail_start;
+    }
+}
+
+TEST(MultiromPatch, ASparseFilePastTheReachIsRefusedAndLeftAsItWas)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.file("big.gba");
+    for (const std::int32_t tail_start : {FARTHEST_REACHABLE_RECORD, FARTHEST_REACHABLE_RECORD + ARM_WORD_SIZE}) {
+        write_bytes(path, PLAIN);
+        ASSERT_EQ(truncate(path.c_str(), tail_start), 0);
+        {
+            std::FILE* file = std::fopen(path.c_str(), "ab");
+            ASSERT_NE(file, nullptr);
+            const Bytes tail(ROOM_AFTER_RECORD, 0xFF);
+            std::fwrite(tail.data(), 1, tail.size(), file);
+            std::fclose(file);
+        }
+        const bool reachable = tail_start == FARTHEST_REACHABLE_RECORD;
+        EXPECT_EQ(multirom_patch(path.c_str(), path.c_str()), reachable ? IMAGE_DONE : IMAGE_REFUSED);
+        RomImage image;
+        ASSERT_EQ(load_image(path.c_str(), image), IMAGE_DONE);
+        EXPECT_EQ(has_multirom_record_at(image, tail_start), reachable);
+    }
+}
