@@ -36,7 +36,7 @@ ImageResult checked_edit(ImageCommand command, bool force, RomImage& image, Edit
         }
     }
     const CommandLineWords& words = command_line_words(command);
-    if (words.is_done != nullptr && words.is_done(image)) {
+    if (words.is_done != nullptr && words.already_done != nullptr && words.is_done(image)) {
         verdict.already_done = true;
         return IMAGE_REFUSED;
     }
