@@ -26,6 +26,8 @@ MIB = 1 << 20
 IMAGE_SIZE = 32 * MIB
 ERASED_TAIL = 16 * MIB
 PLAIN_ENTRY = bytes([0x2E, 0x00, 0x00, 0xEA])
+FIXED_VALUE_OFFSET = 0xB2  # the header byte that marks a cartridge image
+FIXED_VALUE = 0x96
 INTRO_START = 15 * MIB  # an intro of 1 MiB just before the erased tail
 TIME_TARGET = 1.10  # times the floor
 MEMORY_TARGET_KIB = (IMAGE_SIZE + 4 * MIB) // 1024
@@ -47,6 +49,7 @@ def make_images(folder):
     rng = random.Random(20261212)
     data = bytearray(rng.randbytes(IMAGE_SIZE - ERASED_TAIL)).replace(b"\xff", b"\x00")
     data[0:4] = PLAIN_ENTRY
+    data[FIXED_VALUE_OFFSET] = FIXED_VALUE
     tail = b"\xff" * ERASED_TAIL
     with open(os.path.join(folder, "plain.gba"), "wb") as file:
         file.write(bytes(data) + tail)
