@@ -231,7 +231,8 @@ ParseResult apply_option(const OptionRow& row, const char* value, const OptionWo
     case 'r': request.recursive = true; return PARSE_OK;
     case 'q': request.quiet = true; return PARSE_OK;
     case JSON_OPTION: request.json = true; return PARSE_OK;
-    default: request.action = ACTION_HELP; return PARSE_OK;
+    case 'h': request.action = ACTION_HELP; return PARSE_OK;
+    default: return bad_usage(problem, option_name(row) + " is not handled");
     }
 }
 
