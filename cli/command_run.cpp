@@ -4,7 +4,7 @@
 #include "file_report.h"
 #include "folder_walk.h"
 #include "input_list.h"
-#include "path_text.h"
+#include "path_parts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "folder_walk.h"
-#include "path_text.h"
+#include "path_parts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "folder_walk.h"
-#include "path_text.h"
+#include "path_parts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "path_text.h"
+#include "path_parts.h"
 #include "word_suggestion.h"
 
 namespace {
@@ -167,7 +167,7 @@ TEST(ClosestWord, HintsOnlyAtWordsThatAreClose)
     }
 }
 
-TEST(PathText, TakesNamesApartAndTellsImagesByTheirExtension)
+TEST(PathParts, TakesNamesApartAndTellsImagesByTheirExtension)
 {
     EXPECT_EQ(base_name("roms/sub/game.gba"), "game.gba");
     EXPECT_EQ(base_name("game.gba"), "game.gba");

@@ -1,4 +1,4 @@
-// File names as text: the pieces of a path the command line takes apart and
+// The pieces of a path the command line takes apart and puts together. Pure;
 // puts together. Pure; the folder separator is the platform's.
 #pragma once
 

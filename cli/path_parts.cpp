@@ -1,4 +1,4 @@
-#include "path_text.h"
+#include "path_parts.h"
 
 #include <algorithm>
 #include <cctype>
