@@ -1,5 +1,5 @@
 // The pieces of a path the command line takes apart and puts together. Pure;
-// puts together. Pure; the folder separator is the platform's.
+// the folder separator is the platform's.
 #pragma once
 
 #include <string>
