@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr wchar_t ALL_ENTRIES[] = L"\\*";
+constexpr char ALL_ENTRIES[] = "*";
 
 std::wstring wide_from_ansi(const std::string& text)
 {
@@ -42,7 +42,8 @@ bool is_dot_entry(const wchar_t* name)
 
 void walk(const std::string& folder, std::vector<ProgramArgument>& found, std::vector<UnlistedFolder>& unlisted)
 {
-    const std::wstring pattern = wide_from_ansi(folder) + ALL_ENTRIES;
+    // path_in_folder adds no second separator to "C:\\" or "roms\\".
+    const std::wstring pattern = wide_from_ansi(path_in_folder(folder, ALL_ENTRIES));
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {

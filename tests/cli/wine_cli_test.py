@@ -220,6 +220,9 @@ def test_recursive_and_backup(wine):
     code, out, err = wine.run("remove-intro", "-r", "--backup", "tree")
     check(code == 0 and out == "tree\\Sub Folder\\Game.GBA: Intro removed successfully!\n",
           "-r finds the image under a folder: %d %r %r" % (code, out, err))
+    code, out, err = wine.run("remove-intro", "-n", "-r", "tree\\")
+    check(code == 0 and out == "tree\\Sub Folder\\Game.GBA: There is no intro!\n",
+          "-r takes a folder written with a separator at its end: %d %r %r" % (code, out, err))
     backup = os.path.join("tree", "Sub Folder", "Game.GBA.bak")
     check_windows_layer(wine.exists(backup) and wine.get(backup) == with_entry(plain_image(), INTRO_ENTRY),
                         "--backup keeps the old bytes beside the file")
