@@ -3,6 +3,7 @@
 namespace {
 
 constexpr char MULTIROM_REMOVED[] = " (multi-ROM patch removed)";
+constexpr char MULTIROM_WOULD_GO[] = " (the multi-ROM patch with it)";
 
 bool is_multirom_patched(const RomImage& image)
 {
@@ -51,8 +52,8 @@ FileReport report_for(ImageCommand command, bool dry_run, ImageResult result, co
     case IMAGE_DONE: {
         const std::string words =
             dry_run ? command_line_words(command).would_change : image_result_text(command, IMAGE_DONE);
-        return {OUTCOME_CHANGED, IMAGE_DONE, paths.input, words + (verdict.removes_multirom ? MULTIROM_REMOVED : ""),
-                ""};
+        const char* note = !verdict.removes_multirom ? "" : dry_run ? MULTIROM_WOULD_GO : MULTIROM_REMOVED;
+        return {OUTCOME_CHANGED, IMAGE_DONE, paths.input, words + note, ""};
     }
     case IMAGE_REFUSED: return refusal_report(command, verdict, paths.input);
     case IMAGE_WRITE_FAILED: return failure_report(command, result, paths.output, failure_reason(failure));
