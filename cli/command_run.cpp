@@ -9,6 +9,7 @@
 namespace {
 
 constexpr char RESULT_IS_AN_INPUT[] = "the result would replace an input of this run";
+constexpr char FOLDER_HINT[] = "; -r takes the images under it";
 constexpr char RESULT_TAKEN[] = "an earlier file of this run has the same result name";
 
 enum Destination {
@@ -96,9 +97,12 @@ private:
         if (!request_.force && input.exists && input.state.size > LARGEST_CARTRIDGE_SIZE) {
             return not_a_cartridge_report(name, CARTRIDGE_TOO_LARGE);
         }
-        const FileReport report = request_.dry_run ? examine(paths) : edit(paths);
+        FileReport report = request_.dry_run ? examine(paths) : edit(paths);
         if (destination_ == OUTPUT_FOLDER) {
             update_claim(paths.output);
+        }
+        if (report.result == IMAGE_BAD_INPUT && !request_.recursive && is_folder(name.c_str())) {
+            report.reason += FOLDER_HINT;
         }
         return report;
     }
