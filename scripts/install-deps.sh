@@ -3,6 +3,8 @@
 # the native toolchain and test libraries, the MinGW-w64 cross compiler for the
 # 32-bit Windows program, Wine and a virtual X display to run it, the ARM
 # assembler and emulator core for the console tests. Safe to run again.
+# With --fuzz, also clang and its libFuzzer runtime for scripts/fuzz.sh; the
+# tests themselves never need clang.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,9 @@ packages=(
     binutils-arm-none-eabi libmgba-dev
     time python3
 )
+if [ "${1:-}" = --fuzz ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
