@@ -199,6 +199,8 @@ void check_multirom(const RomImage& original)
     require(at(image, return_branch + BRANCH_OPCODE_BYTE) == ARM_BRANCH_ALWAYS, "the record ends in a branch");
     require(branch_target(return_branch, field_at(image, return_branch)) == ROM_CODE_START,
             "the record's branch returns to the game's code");
+    require(has_multirom_record_at(image, static_cast<std::int32_t>(record)),
+            "has_multirom_record_at finds the record");
     // Everything but the entry's offset field and the record, byte 3 included.
     require(same_between(original, image, BRANCH_OPCODE_BYTE, record) &&
                 same_between(original, image, record + MULTIROM_RECORD_SIZE, size),
