@@ -4,6 +4,8 @@
 # 32-bit Windows program, Wine and a virtual X display to run it, the ARM
 # assembler and emulator core for the console tests, and git, whose last
 # commit dates a release. Safe to run again.
+# With --fuzz, also clang and its libFuzzer runtime for scripts/fuzz.sh; the
+# tests themselves never need clang.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,9 @@ packages=(
     binutils-arm-none-eabi libmgba-dev
     time python3 git
 )
+if [ "${1:-}" = --fuzz ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
