@@ -98,17 +98,6 @@ bool read_record_fact(InputFile& input, ImageFacts& facts, ImageFailure& failure
     return true;
 }
 
-// Closes the file on every way out.
-class OpenFile {
-public:
-    OpenFile() = default;
-    ~OpenFile() { close_input_file(file); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    InputFile file;
-};
-
 ImageResult examine_open_file(InputFile& input, ImageFacts& facts, ImageFailure& failure)
 {
     if (input.state.size > INT32_MAX) {
@@ -148,7 +137,7 @@ ImageResult examine_file(const char* path, ImageFacts& facts, ImageFailure& fail
 {
     facts = ImageFacts{};
     failure = ImageFailure{};
-    OpenFile input;
+    ScopedInputFile input;
     if (!open_input_file(path, false, input.file, failure)) {
         return IMAGE_BAD_INPUT;
     }

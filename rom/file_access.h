@@ -49,6 +49,17 @@ void finish_reading(InputFile& input);
 // Releases the edit lock and closes the file. Safe to call twice.
 void close_input_file(InputFile& input);
 
+// An input file that is closed, and its edit lock released, on every way out.
+class ScopedInputFile {
+public:
+    ScopedInputFile() = default;
+    ~ScopedInputFile() { close_input_file(file); }
+    ScopedInputFile(const ScopedInputFile&) = delete;
+    ScopedInputFile& operator=(const ScopedInputFile&) = delete;
+
+    InputFile file;
+};
+
 // The state of the file that `path` names now, symbolic links followed.
 bool file_state_at(const char* path, FileState& state);
 

@@ -7,17 +7,6 @@
 
 namespace {
 
-// Closes the input, and releases its edit lock, on every way out.
-class OpenInput {
-public:
-    OpenInput() = default;
-    ~OpenInput() { close_input_file(file); }
-    OpenInput(const OpenInput&) = delete;
-    OpenInput& operator=(const OpenInput&) = delete;
-
-    InputFile file;
-};
-
 void report(ImageFailure* failure, const ImageFailure& detail)
 {
     if (failure != nullptr) {
@@ -88,7 +77,7 @@ ImageResult write_output(const char* path, const RomImage& image, const ReplaceO
 
 ImageResult load_image(const char* path, RomImage& image, ImageFailure* failure)
 {
-    OpenInput input;
+    ScopedInputFile input;
     return load_open_input(path, false, input.file, image, failure);
 }
 
@@ -101,7 +90,7 @@ ImageResult save_image(const char* path, const RomImage& image, ImageFailure* fa
 ImageResult run_image_transaction(const char* input_path, const char* output_path, const ImageEdit& edit,
                                   ImageFailure* failure, const TransactionOptions& options)
 {
-    OpenInput input;
+    ScopedInputFile input;
     RomImage image;
     const ImageResult loaded = load_open_input(input_path, true, input.file, image, failure);
     if (loaded != IMAGE_DONE) {
