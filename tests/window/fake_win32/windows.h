@@ -25,6 +25,9 @@ using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
 using LPSTR = char*;
 using LPCSTR = const char*;
+using WCHAR = wchar_t;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
 
 // Handles are opaque pointers; the tests make up their values.
 struct FakeWindow;
@@ -60,7 +63,10 @@ constexpr UINT MB_OK = 0x0000;
 constexpr int GWL_HINSTANCE = -6;
 
 UINT GetDlgItemTextA(HWND window, int item_id, LPSTR text, int capacity);
+UINT GetDlgItemTextW(HWND window, int item_id, LPWSTR text, int capacity);
 BOOL SetDlgItemTextA(HWND window, int item_id, LPCSTR text);
+BOOL SetDlgItemTextW(HWND window, int item_id, LPCWSTR text);
+UINT GetACP();
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 LONG GetWindowLongA(HWND window, int index);
 BOOL EndDialog(HWND window, INT_PTR result);
