@@ -5,13 +5,16 @@ checks its output lines, exit codes and the bytes it writes.
 usage: wine_cli_test.py CARTPATCH_CLI_EXE RUN_FOLDER
 The Wine prefix lives in RUN_FOLDER; its wineserver is stopped at the end."""
 
+import glob
 import json
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from hidden_manifest import hide_manifest  # noqa: E402
@@ -31,7 +34,11 @@ MAX_PATH = 260
 # GetTempFileNameA code ("cpt1A2B.tmp").
 TEMPORARY_NAME = re.compile(r"^(\.cartpatch-.*|cpt[0-9A-F]+\.tmp)$", re.IGNORECASE)
 FULL_WIDTH_RESULT = "\uff32\uff45\uff53\uff55\uff4c\uff54.gba"
-DRIVE_ROOT = "/"  # Z:\ under Wine
+DRIVE_ROOT = "/"
+# Large enough that writing it takes a good part of a second, small enough
+# for the 32-bit program's memory.
+INTERRUPTED_IMAGE_SIZE = 384 << 20
+POLL_INTERVAL = 0.005  # Z:\ under Wine
 
 failures = []
 
@@ -367,6 +374,28 @@ def test_lookalikes_refused_without_utf8(wine):
               "%s and Pokemon.gba stay as they were" % name)
 
 
+def test_interrupt_removes_the_temporary_file(wine):
+    # Wine turns SIGINT into the console's Ctrl+C event for the program.
+    source = os.path.join(wine.files(), "large.gba")
+    with open(source, "wb") as file:
+        file.write(PLAIN_ENTRY)
+        file.seek(INTERRUPTED_IMAGE_SIZE - SIZE)
+        file.write(bytes([0xFF]) * SIZE)
+    process = subprocess.Popen(["wine", wine.program, "trim-ffs", "large.gba", "-o", "large-out.gba"],
+                               cwd=wine.files(), env=wine.environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + COMMAND_TIME_LIMIT
+    while not wine.leftover_temporaries() and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(POLL_INTERVAL)
+    seen = wine.leftover_temporaries()
+    process.send_signal(signal.SIGINT)
+    process.wait(timeout=COMMAND_TIME_LIMIT)
+    check(seen, "the temporary file was there when the interrupt came")
+    check(not wine.exists("large-out.gba"), "the interrupted run wrote no output")
+    check(not wine.leftover_temporaries(), "the interrupted run left no temporary file: %r" % wine.leftover_temporaries())
+    os.remove(source)
+
+
 def main():
     program, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     set_immutable(os.path.join(folder, "files", "drive-y"), False)  # after an interrupted run
@@ -379,7 +408,7 @@ def main():
                      test_json_names_are_utf8, test_bad_usage, test_windows_file_handling,
                      test_lookalike_names_are_other_files, test_japanese_and_chinese_names, test_long_folders,
                      test_read_only_output_is_refused, test_hidden_output_stays_hidden, test_drive_relative_path,
-                     test_lookalikes_refused_without_utf8):
+                     test_lookalikes_refused_without_utf8, test_interrupt_removes_the_temporary_file):
             print("---", test.__name__, flush=True)
             test(wine)
     finally:
