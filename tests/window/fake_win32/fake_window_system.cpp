@@ -133,9 +133,12 @@ std::wstring wide_of_utf8(const std::string& utf8)
     for (std::size_t at = 0; at < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[at]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        std::uint32_t code = lead;
+        if (length > 1) {
+            code &= 0x7Fu >> length;
+        }
         for (std::size_t more = 1; more < length && at + more < utf8.size(); ++more) {
-            code = code << 6 | (static_cast<unsigned char>(utf8[at + more]) & 0x3F);
+            code = code << 6 | (static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[at + more])) & 0x3Fu);
         }
         wide += static_cast<wchar_t>(code);
         at += length;
