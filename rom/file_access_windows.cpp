@@ -493,6 +493,27 @@ bool keep_backup(const WideText& target, const WideText& backup, ImageFailure& f
     return kept.rename_to(backup, failure);
 }
 
+// The path of the file `target` finally names, links followed, so that a
+// link stays and the file it names is replaced, as on POSIX. A path that
+// names no file yet, or whose file the system cannot name, stays as it is.
+void follow_links(WideText& target)
+{
+    const HANDLE file = open_existing(target, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (needed > 0) {
+        std::vector<wchar_t> text(needed);
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, text.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length > 0 && length < needed) {
+            target = WideText(text.data(), length);
+        }
+    }
+    CloseHandle(file);
+}
+
 // What stands at the output path now. False, with `failure` set, when it is
 // something that must not be replaced.
 bool check_existing_output(const WideText& target, bool& exists, DWORD& attributes, ImageFailure& failure)
@@ -644,7 +665,11 @@ bool replace_file_contents(const char* path, const std::uint8_t* data, std::size
     WideText backup;
     bool exists = false;
     DWORD attributes = 0;
-    if (!system_path_of(path, target, failure) || !check_existing_output(target, exists, attributes, failure)) {
+    if (!system_path_of(path, target, failure)) {
+        return false;
+    }
+    follow_links(target);
+    if (!check_existing_output(target, exists, attributes, failure)) {
         return false;
     }
     if (options.backup_path != nullptr && !system_path_of(options.backup_path, backup, failure)) {

@@ -374,6 +374,19 @@ def test_lookalikes_refused_without_utf8(wine):
               "%s and Pokemon.gba stay as they were" % name)
 
 
+def test_a_linked_output_stays_a_link(wine):
+    # Wine shows a symbolic link as the file it names; as on Linux, the file
+    # is replaced and the link stays.
+    wine.put("game.gba", plain_image())
+    wine.put("real.gba", b"old")
+    link = os.path.join(wine.files(), "link.gba")
+    os.symlink("real.gba", link)
+    code, out, err = wine.run("trim-ffs", "game.gba", "-o", "link.gba")
+    check(code == 0 and os.path.islink(link), "an output that is a link stays one: %d %r" % (code, err))
+    check(wine.get("real.gba") == trimmed_image(), "the file the link names holds the result")
+    os.remove(link)
+
+
 def test_interrupt_removes_the_temporary_file(wine):
     # Wine turns SIGINT into the console's Ctrl+C event for the program.
     source = os.path.join(wine.files(), "large.gba")
@@ -408,7 +421,8 @@ def main():
                      test_json_names_are_utf8, test_bad_usage, test_windows_file_handling,
                      test_lookalike_names_are_other_files, test_japanese_and_chinese_names, test_long_folders,
                      test_read_only_output_is_refused, test_hidden_output_stays_hidden, test_drive_relative_path,
-                     test_lookalikes_refused_without_utf8, test_interrupt_removes_the_temporary_file):
+                     test_lookalikes_refused_without_utf8, test_a_linked_output_stays_a_link,
+                     test_interrupt_removes_the_temporary_file):
             print("---", test.__name__, flush=True)
             test(wine)
     finally:
