@@ -374,6 +374,26 @@ def test_lookalikes_refused_without_utf8(wine):
               "%s and Pokemon.gba stay as they were" % name)
 
 
+def test_patterns_are_expanded_by_the_program(wine):
+    # Windows shells pass * and ? on; the program expands them itself, sorted
+    # byte by byte within each argument, the folder as typed, and a pattern
+    # without a match as is.
+    folder = os.path.join(wine.files(), "patterns")
+    os.makedirs(folder)
+    for name in ("b.gba", "a.gba", "\u30dd.gba", "Z.gba", "notes.txt"):
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(plain_image())
+    code, out, err = wine.run("info", "--json", "patterns\\*.gba", "patterns\\n?tes.txt", "patterns/*.agb")
+    check(code == 1 and err == "patterns/*.agb: Invalid input filename!\n", "patterns: %d %r" % (code, err))
+    try:
+        names = [entry["file"] for entry in json.loads(out)]
+    except ValueError:
+        names = out
+    check(names == ["patterns\\Z.gba", "patterns\\a.gba", "patterns\\b.gba", "patterns\\\u30dd.gba",
+                    "patterns\\notes.txt", "patterns/*.agb"], "the matches, sorted: %r" % names)
+    shutil.rmtree(folder)
+
+
 def test_a_linked_output_stays_a_link(wine):
     # Wine shows a symbolic link as the file it names; as on Linux, the file
     # is replaced and the link stays.
@@ -421,7 +441,8 @@ def main():
                      test_json_names_are_utf8, test_bad_usage, test_windows_file_handling,
                      test_lookalike_names_are_other_files, test_japanese_and_chinese_names, test_long_folders,
                      test_read_only_output_is_refused, test_hidden_output_stays_hidden, test_drive_relative_path,
-                     test_lookalikes_refused_without_utf8, test_a_linked_output_stays_a_link,
+                     test_lookalikes_refused_without_utf8, test_patterns_are_expanded_by_the_program,
+                     test_a_linked_output_stays_a_link,
                      test_interrupt_removes_the_temporary_file):
             print("---", test.__name__, flush=True)
             test(wine)
