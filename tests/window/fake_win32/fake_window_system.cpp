@@ -228,10 +228,10 @@ BOOL GetSaveFileNameW(OPENFILENAMEW* record_in)
     return run_file_dialog("GetSaveFileNameW", record_in);
 }
 
-INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC procedure, LPARAM parameter)
+INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR template_name, HWND owner, DLGPROC procedure, LPARAM parameter)
 {
     FakeWindowSystem& system = fake_windows();
-    record("DialogBoxParamA", owner,
+    record("DialogBoxParamW", owner,
            std::to_string(reinterpret_cast<UINT_PTR>(template_name)) + ", " + std::to_string(parameter));
     system.dialog_template = template_name;
     system.dialog_procedure = procedure;

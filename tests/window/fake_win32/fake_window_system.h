@@ -42,7 +42,7 @@ struct FakeWindowSystem {
     LONG instance = 0x00400000;               // GetWindowLongA(GWL_HINSTANCE)
     std::optional<std::wstring> chosen_file;  // the user's pick in a file dialog; none: cancel
     INT_PTR dialog_box_result = 1;            // -1: the dialog could not be created
-    // What the user does while DialogBoxParamA shows the dialog; by default
+    // What the user does while DialogBoxParamW shows the dialog; by default
     // the window is closed.
     std::function<void(DLGPROC, HWND)> while_dialog_open;
     std::vector<MSG> waiting_messages;        // handed out by GetMessageA before the quit
@@ -50,7 +50,7 @@ struct FakeWindowSystem {
     // --- the record
     std::vector<WindowCall> calls;
     std::optional<FileDialogSeen> file_dialog;
-    LPCSTR dialog_template = nullptr;
+    LPCWSTR dialog_template = nullptr;
     DLGPROC dialog_procedure = nullptr;
     std::optional<int> quit_code;
     // GetMessageA was called with no quit message posted: a real program
@@ -61,7 +61,7 @@ struct FakeWindowSystem {
 // The one stand-in; tests replace it with a fresh FakeWindowSystem{}.
 FakeWindowSystem& fake_windows();
 
-// The window handle the stand-in's DialogBoxParamA gives its dialog.
+// The window handle the stand-in's DialogBoxParamW gives its dialog.
 HWND fake_dialog_window();
 
 // Each call as `Function(arguments)`, in order; wide text shown as UTF-8.
