@@ -2,7 +2,8 @@
 # Installs everything cartpatch needs to build and test on Debian 12:
 # the native toolchain and test libraries, the MinGW-w64 cross compiler for the
 # 32-bit Windows program, Wine and a virtual X display to run it, the ARM
-# assembler and emulator core for the console tests. Safe to run again.
+# assembler and emulator core for the console tests, and the Japanese locale
+# under which Wine runs a program in code page 932. Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -11,18 +12,28 @@ packages=(
     g++-mingw-w64-i686 binutils-mingw-w64-i686
     wine wine32:i386 xvfb xauth xdotool x11-utils x11-apps imagemagick
     binutils-arm-none-eabi libmgba-dev
-    time python3
+    time python3 locales
 )
+
+# Wine takes a program's ANSI code page from the locale: this one gives 932.
+japanese_locale=ja_JP.UTF-8
 
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" dpkg --add-architecture i386
-"${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}" </dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" dpkg --add-architecture i386
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}" </dev/null
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+    echo "Generating the locale $japanese_locale"
+    echo "$japanese_locale UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo[@]}" locale-gen
+fi

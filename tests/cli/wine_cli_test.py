@@ -38,7 +38,9 @@ DRIVE_ROOT = "/"
 # Large enough that writing it takes a good part of a second, small enough
 # for the 32-bit program's memory.
 INTERRUPTED_IMAGE_SIZE = 384 << 20
-POLL_INTERVAL = 0.005  # Z:\ under Wine
+POLL_INTERVAL = 0.005
+# Wine runs a program in code page 932 under this locale (scripts/install-deps.sh makes it).
+JAPANESE_LOCALE = "ja_JP.UTF-8"  # Z:\ under Wine
 
 failures = []
 
@@ -71,9 +73,10 @@ class Wine:
                                 # Windows-1252 as the ANSI code page, whatever the host's locale
                                 LC_ALL="C.UTF-8")
 
-    def run(self, *arguments, program=None, cwd=None):
+    def run(self, *arguments, program=None, cwd=None, locale=None):
+        environment = dict(self.environment, LC_ALL=locale) if locale else self.environment
         completed = subprocess.run(["wine", program or self.program, *arguments], cwd=cwd or self.files(),
-                                   env=self.environment, stdin=subprocess.DEVNULL, capture_output=True,
+                                   env=environment, stdin=subprocess.DEVNULL, capture_output=True,
                                    timeout=COMMAND_TIME_LIMIT)
         normalise = lambda raw: raw.decode("utf-8", "replace").replace("\r\n", "\n")
         left = self.leftover_temporaries()
@@ -374,6 +377,27 @@ def test_lookalikes_refused_without_utf8(wine):
               "%s and Pokemon.gba stay as they were" % name)
 
 
+def test_japanese_code_page_without_utf8(wine):
+    # The copy without its manifest on a Japanese system: code page 932, where
+    # kana and full-width letters are exact, and the second byte of "\u30bd"
+    # (83 5C) is a backslash; an accented Latin letter is not.
+    copy = os.path.join(wine.folder, "cartpatch-cli-without-manifest.exe")
+    hide_manifest(wine.program, copy)
+    wine.put("\u30bd.gba", plain_image())
+    wine.put("game.gba", plain_image())
+    code, out, err = wine.run("trim-ffs", "\u30bd.gba", program=copy, locale=JAPANESE_LOCALE)
+    check(code == 0 and wine.get("\u30bd.gba") == trimmed_image(), "\u30bd.gba in code page 932: %d %r" % (code, err))
+    code, out, err = wine.run("multirom", "game.gba", "-o", "\uff32\uff45\uff53\uff55\uff4c\uff54\uff12.gba",
+                              program=copy, locale=JAPANESE_LOCALE)
+    check(code == 0 and wine.exists("\uff32\uff45\uff53\uff55\uff4c\uff54\uff12.gba"),
+          "a full-width name in code page 932: %d %r" % (code, err))
+    wine.put("caf\u00e9.gba", plain_image())
+    wine.put("cafe.gba", plain_image())
+    code, out, err = wine.run("trim-ffs", "caf\u00e9.gba", program=copy, locale=JAPANESE_LOCALE)
+    check(code == 1 and wine.get("cafe.gba") == plain_image() and wine.get("caf\u00e9.gba") == plain_image(),
+          "caf\u00e9.gba is refused in code page 932: %d %r" % (code, err))
+
+
 def test_patterns_are_expanded_by_the_program(wine):
     # Windows shells pass * and ? on; the program expands them itself, sorted
     # byte by byte within each argument, the folder as typed, and a pattern
@@ -441,7 +465,8 @@ def main():
                      test_json_names_are_utf8, test_bad_usage, test_windows_file_handling,
                      test_lookalike_names_are_other_files, test_japanese_and_chinese_names, test_long_folders,
                      test_read_only_output_is_refused, test_hidden_output_stays_hidden, test_drive_relative_path,
-                     test_lookalikes_refused_without_utf8, test_patterns_are_expanded_by_the_program,
+                     test_lookalikes_refused_without_utf8, test_japanese_code_page_without_utf8,
+                     test_patterns_are_expanded_by_the_program,
                      test_a_linked_output_stays_a_link,
                      test_interrupt_removes_the_temporary_file):
             print("---", test.__name__, flush=True)
