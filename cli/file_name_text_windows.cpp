@@ -24,7 +24,9 @@ std::wstring ansi_to_wide(const std::string& name)
 
 std::string file_name_as_utf8(const std::string& name)
 {
-    if (name.empty()) {
+    // Under the program's manifest the process's code page is UTF-8 already;
+    // on an older Windows names arrive in its ANSI code page.
+    if (name.empty() || GetACP() == CP_UTF8) {
         return name;
     }
     const std::wstring wide = ansi_to_wide(name);

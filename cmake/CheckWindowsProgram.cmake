@@ -3,16 +3,18 @@
 #   compiler's run-time library;
 # - with RESOURCES, it must hold exactly the named resources, plus any named
 #   under OPTIONAL: a toolchain can slip in a manifest or version record of
-#   its own.
-# Either failure fails the build.
+#   its own;
+# - with MAX_BYTES, the file may be at most that large.
+# Any failure fails the build.
 #
 # In a CMakeLists, after the target:
 #   include(${PROJECT_SOURCE_DIR}/cmake/CheckWindowsProgram.cmake)
-#   cartpatch_check_windows_program(<target> [RESOURCES <name>...] [OPTIONAL <name>...])
+#   cartpatch_check_windows_program(<target> [RESOURCES <name>...] [OPTIONAL <name>...]
+#                                   [MAX_BYTES <size>])
 # which adds a POST_BUILD step. The names are those of the CARTPATCH_RESOURCE_
 # variables below (DIALOG, VERSION, MANIFEST). Standalone:
 #   cmake -DPROGRAM=<file.exe> -DOBJDUMP=<objdump> [-DRESOURCES=<name>,...] [-DOPTIONAL=<name>,...]
-#         -P cmake/CheckWindowsProgram.cmake
+#         [-DMAX_BYTES=<size>] -P cmake/CheckWindowsProgram.cmake
 
 if(CMAKE_SCRIPT_MODE_FILE)
     cmake_minimum_required(VERSION 3.20)
@@ -95,10 +97,18 @@ function(cartpatch_fail_on_other_resources dump)
     endif()
 endfunction()
 
+function(cartpatch_fail_when_larger_than max_bytes)
+    file(SIZE "${PROGRAM}" size)
+    if(size GREATER max_bytes)
+        message(FATAL_ERROR "${PROGRAM} is ${size} bytes, more than its limit of ${max_bytes}")
+    endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT PROGRAM OR NOT OBJDUMP)
         message(FATAL_ERROR "usage: cmake -DPROGRAM=<file.exe> -DOBJDUMP=<objdump> "
-                            "[-DRESOURCES=<name>,...] [-DOPTIONAL=<name>,...] -P ${CMAKE_SCRIPT_MODE_FILE}")
+                            "[-DRESOURCES=<name>,...] [-DOPTIONAL=<name>,...] [-DMAX_BYTES=<size>] "
+                            "-P ${CMAKE_SCRIPT_MODE_FILE}")
     endif()
     execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
         OUTPUT_VARIABLE dump RESULT_VARIABLE status ERROR_VARIABLE errors)
@@ -111,11 +121,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
         string(REPLACE "," ";" OPTIONAL "${OPTIONAL}")
         cartpatch_fail_on_other_resources("${dump}")
     endif()
+    if(MAX_BYTES)
+        cartpatch_fail_when_larger_than(${MAX_BYTES})
+    endif()
     return()
 endif()
 
 function(cartpatch_check_windows_program target)
-    cmake_parse_arguments(PARSE_ARGV 1 CHECK "" "" "RESOURCES;OPTIONAL")
+    cmake_parse_arguments(PARSE_ARGV 1 CHECK "" "MAX_BYTES" "RESOURCES;OPTIONAL")
     if(NOT CMAKE_OBJDUMP)
         # A toolchain without objdump (Visual Studio) builds without the check.
         message(STATUS "No objdump: ${target}'s imports and resources are not checked")
@@ -130,12 +143,15 @@ function(cartpatch_check_windows_program target)
     if(CHECK_RESOURCES)
         set(what "${what} and holds only its resources")
     endif()
+    if(CHECK_MAX_BYTES)
+        set(what "${what}, at most ${CHECK_MAX_BYTES} bytes")
+    endif()
     # Lists travel as commas: a semicolon would split the argument.
     string(REPLACE ";" "," resources "${CHECK_RESOURCES}")
     string(REPLACE ";" "," optional "${CHECK_OPTIONAL}")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
-                -DRESOURCES=${resources} -DOPTIONAL=${optional}
+                -DRESOURCES=${resources} -DOPTIONAL=${optional} -DMAX_BYTES=${CHECK_MAX_BYTES}
                 -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
         COMMENT "Checking that ${target} ${what}"
         VERBATIM)

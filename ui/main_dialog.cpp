@@ -3,10 +3,13 @@
 #include <commdlg.h>
 
 #include <cstring>
+#include <string>
 
+#include "path_text.h"
 #include "resource.h"
 
 char g_dialog_text[DIALOG_TEXT_CAPACITY];
+wchar_t g_dialog_wide_text[DIALOG_TEXT_CAPACITY];
 char g_input_path[PATH_CAPACITY];
 char g_output_path[PATH_CAPACITY];
 
@@ -15,6 +18,7 @@ namespace {
 // Every report box has a single space as its caption.
 constexpr char REPORT_CAPTION[] = " ";
 constexpr char PATH_TOO_LONG[] = "The file path is too long!";
+constexpr char PATH_NOT_EXACT[] = "The file path holds characters this system cannot use!";
 constexpr char FILE_DIALOG_FAILED[] = "Error!";
 constexpr char FILE_DIALOG_FAILED_CAPTION[] = "Error";
 
@@ -23,10 +27,10 @@ constexpr char FILE_DIALOG_FAILED_CAPTION[] = "Error";
 constexpr DWORD OPEN_FILE_RECORD_SIZE = 76;
 // One description and its pattern, each ending in NUL; the literal's own NUL
 // ends the list.
-constexpr char FILE_FILTER[] = "GBA Files (*.gba,*.agb,*.bin)\0*.gba;*.agb;*.bin\0";
+constexpr wchar_t FILE_FILTER[] = L"GBA Files (*.gba,*.agb,*.bin)\0*.gba;*.agb;*.bin\0";
 constexpr DWORD FIRST_FILTER = 1;
-constexpr char FILE_DIALOG_TITLE[] = "Zavizor Aruvodu Didodozu";
-constexpr char NO_DEFAULT_EXTENSION[] = "";
+constexpr wchar_t FILE_DIALOG_TITLE[] = L"Zavizor Aruvodu Didodozu";
+constexpr wchar_t NO_DEFAULT_EXTENSION[] = L"";
 // The same flags for saving as for opening.
 constexpr DWORD FILE_DIALOG_FLAGS = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 
@@ -60,15 +64,29 @@ void show_report(HWND window, const char* text)
     MessageBoxA(window, text, REPORT_CAPTION, MB_OK);
 }
 
+// Whether the narrow text of the field spells exactly its wide text. Where
+// the process's code page is not UTF-8, the system best-fits what it lacks
+// (a full-width "Result" reads as a plain one), and that names another file.
+bool field_is_exact(HWND window, int field_id)
+{
+    GetDlgItemTextW(window, field_id, g_dialog_wide_text, DIALOG_TEXT_CAPACITY);
+    std::string exact;
+    return converts_exactly(g_dialog_wide_text, GetACP(), exact) && exact == g_dialog_text;
+}
+
 // Copies a path field into `path`. False, after telling the user, when the
-// field holds more than the path buffer can take: running on a shortened path
-// would change another file than the one named.
+// field holds more than the path buffer can take, or characters the narrow
+// text cannot hold: either way the path would name another file.
 bool read_path_field(HWND window, int field_id, char (&path)[PATH_CAPACITY])
 {
     GetDlgItemTextA(window, field_id, g_dialog_text, DIALOG_TEXT_CAPACITY);
     const std::size_t length = std::strlen(g_dialog_text);
     if (length >= sizeof path) {
         show_report(window, PATH_TOO_LONG);
+        return false;
+    }
+    if (!field_is_exact(window, field_id)) {
+        show_report(window, PATH_NOT_EXACT);
         return false;
     }
     std::memcpy(path, g_dialog_text, length + 1);
@@ -114,27 +132,30 @@ BOOL run_image_command(HWND window, ImageCommand command)
     return TRUE;
 }
 
+// The file dialogs work in wide text, so the field receives the chosen name
+// in all its characters; a command then refuses it if the narrow calls
+// cannot reach that file.
 BOOL browse_for_file(HWND window, int field_id, FileDialogKind kind)
 {
-    g_dialog_text[0] = '\0';
-    OPENFILENAMEA record{};
+    g_dialog_wide_text[0] = L'\0';
+    OPENFILENAMEW record{};
     record.lStructSize = OPEN_FILE_RECORD_SIZE;
     record.hwndOwner = window;
     record.hInstance = reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(GetWindowLongA(window, GWL_HINSTANCE)));
     record.lpstrFilter = FILE_FILTER;
     record.nFilterIndex = FIRST_FILTER;
-    record.lpstrFile = g_dialog_text;
+    record.lpstrFile = g_dialog_wide_text;
     record.nMaxFile = DIALOG_TEXT_CAPACITY;
     record.lpstrTitle = FILE_DIALOG_TITLE;
     record.Flags = FILE_DIALOG_FLAGS;
     record.lpstrDefExt = NO_DEFAULT_EXTENSION;
 
-    const BOOL chosen = kind == FILE_DIALOG_OPEN ? GetOpenFileNameA(&record) : GetSaveFileNameA(&record);
+    const BOOL chosen = kind == FILE_DIALOG_OPEN ? GetOpenFileNameW(&record) : GetSaveFileNameW(&record);
     if (!chosen) {
         MessageBoxA(window, FILE_DIALOG_FAILED, FILE_DIALOG_FAILED_CAPTION, MB_OK);
         return FALSE;
     }
-    SetDlgItemTextA(window, field_id, g_dialog_text);
+    SetDlgItemTextW(window, field_id, g_dialog_wide_text);
     return TRUE;
 }
 

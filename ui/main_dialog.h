@@ -8,13 +8,16 @@
 #include "image_commands.h"
 
 // A path field is read into this buffer first, so that a path longer than the
-// path buffers hold can be told apart from one that fits; the file dialogs
-// also write their file name here.
+// path buffers hold can be told apart from one that fits.
 constexpr int DIALOG_TEXT_CAPACITY = 260;
-// Paths of at most 255 bytes and their NUL.
+// Paths of at most 255 bytes (of UTF-8 under the program's manifest) and their NUL.
 constexpr int PATH_CAPACITY = 256;
 
 extern char g_dialog_text[DIALOG_TEXT_CAPACITY];
+// The same field as the system's wide text, which holds every character the
+// user typed, so that a name the narrow text only spells alike is caught; the
+// file dialogs write their file name here, in the same characters.
+extern wchar_t g_dialog_wide_text[DIALOG_TEXT_CAPACITY];
 extern char g_input_path[PATH_CAPACITY];
 extern char g_output_path[PATH_CAPACITY];
 

@@ -15,7 +15,10 @@ constexpr int EXIT_NO_WINDOW = 1;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    if (DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, main_dialog_proc, 0) == DIALOG_NOT_CREATED) {
+    // A wide dialog, so that its path fields hold what the user typed in all
+    // its characters: fields of a narrow one would keep only the code page's
+    // best fit, and a lookalike name could no longer be told apart.
+    if (DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, main_dialog_proc, 0) == DIALOG_NOT_CREATED) {
         return EXIT_NO_WINDOW;
     }
     MSG message{};

@@ -10,14 +10,17 @@ messages a click or typing sends.
 
 import argparse
 import os
+import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
 import unittest
 
 import image_rules as rules
+from hidden_manifest import hide_manifest
 from wine_session import (Driver, HarnessError, WineSession, XDisplay, install_stop_on_signals,
                           windows_path)
 
@@ -68,6 +71,18 @@ CONTROLS = [
 ]
 
 INVALID_INPUT = "Invalid input filename!"
+NOT_WRITTEN = "Could not write the output file!"
+NOT_EXACT = "The file path holds characters this system cannot use!"
+TRIMMED = "FF's trimmed successfully!"
+MULTIROM_DONE = "Multi-ROM patched successfully!"
+LONGEST_PATH = 255
+FULL_WIDTH_RESULT = "\uff32\uff45\uff53\uff55\uff4c\uff54.gba"  # "Result.gba" in 1252's best fit
+MACRON_NAME = "Pok\u0113mon.gba"  # "Pokemon.gba" in 1252's best fit
+EAST_ASIAN_NAMES = (("\u30dd\u30b1\u30e2\u30f3.gba", "\u7d50\u679c.gba"),  # Japanese
+                    ("\u5b9d\u53ef\u68a6.gba", "\u7ed3\u679c.gba"))  # Chinese
+# Names of cartpatch's temporary files, and of the old GetTempFileNameA ones.
+TEMPORARY_NAME = re.compile(r"^(\.cartpatch-.*|cpt[0-9A-F]+\.tmp)$", re.IGNORECASE)
+DRIVE_ROOT = "/"  # Z:\ under Wine
 # Per button: the operation's rule and its words for done and refused.
 OPERATIONS = {
     REMOVE_INTRO: (rules.remove_intro, "Intro removed successfully!", "There is no intro!"),
@@ -82,6 +97,7 @@ QUIET_PERIOD_MS = 1500  # how long nothing may appear after an ignored action
 SETTLE_TIMEOUT = 5  # seconds for a key or click to show its effect
 POLL_INTERVAL = 0.1
 KEY_DELAY_MS = "50"  # between a key's press and release
+TYPING_ATTEMPTS = 3
 TYPING_DELAY_MS = "20"  # between typed characters
 PAUSE_AFTER_INPUT = 0.2  # paces keys and clicks like a person's
 EXIT_TIMEOUT = 15
@@ -106,13 +122,15 @@ def mul_div(value, numerator, denominator):
 class CartpatchWindowTest(unittest.TestCase):
 
     def setUp(self):
+        set_immutable(os.path.join(Environment.files, "drive-y"), False)  # after an interrupted run
         shutil.rmtree(Environment.files, ignore_errors=True)
         os.makedirs(Environment.files)
         self.driver = Environment.driver
         self.start_program()
 
-    def start_program(self, arguments=()):
-        self.process = Environment.session.start(Environment.program, arguments, cwd=Environment.files)
+    def start_program(self, arguments=(), program=None, cwd=None):
+        self.process = Environment.session.start(program or Environment.program, arguments,
+                                                 cwd=cwd or Environment.files)
         self.window = None
         self.addCleanup(self.stop_program, self.process)
         reply = self.driver.ask("wait_window", CAPTION, PROGRAM_START_TIMEOUT_MS,
@@ -172,7 +190,56 @@ class CartpatchWindowTest(unittest.TestCase):
         caption, text, buttons = self.wait_message_box()
         self.assertEqual(buttons, ["OK"])
         self.dismiss_box()
+        self.assert_no_temporary_files()
         return caption, text
+
+    def assert_no_temporary_files(self):
+        left = [os.path.join(DRIVE_ROOT, name) for name in os.listdir(DRIVE_ROOT) if TEMPORARY_NAME.match(name)]
+        for folder, _folders, names in os.walk(Environment.files):
+            left += [os.path.join(folder, name) for name in names if TEMPORARY_NAME.match(name)]
+        self.assertEqual(left, [], "temporary files were left behind")
+
+    def attributes(self, path):
+        """The DOS attribute letters Wine's attrib shows for the file, e.g. "AH"."""
+        listing = Environment.session.wine(["attrib", windows_path(path)]).stdout.decode("utf-8", "replace")
+        return listing.split("Z:")[0].replace(" ", "")
+
+    def type_into(self, field, text):
+        """Empties the field, clicks into it and types the text as a person would.
+        xdotool types a character that the keyboard map lacks by mapping it to
+        a spare key first, which the program may read late: such characters are
+        typed one at a time, each once the one before has arrived."""
+        self.driver.ask("set_text", self.window, field, "")
+        self.click_control(field)
+        typed = ""
+        for run in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]", text):
+            # Under load xdotool's spare key can be read before it is mapped,
+            # and the character is lost: then it is typed again.
+            for _attempt in range(TYPING_ATTEMPTS):
+                Environment.session.xdotool("type", "--delay", TYPING_DELAY_MS, run)
+                if self.eventually(lambda: self.field_text(field), typed + run) == typed + run:
+                    break
+                if run.isascii() or self.field_text(field) != typed:
+                    break
+            typed += run
+            self.assertEqual(self.field_text(field), typed)
+
+    def browse_into(self, browse_button, field, path):
+        """Chooses `path` in the Browse button's file dialog."""
+        dialog = self.open_file_dialog(browse_button)
+        self.driver.ask("set_text", dialog, FILE_NAME_FIELD, path)
+        self.driver.ask("click", dialog, IDOK)
+        self.driver.ask("wait_gone", dialog, BOX_TIMEOUT_MS, wait_ms=BOX_TIMEOUT_MS)
+        self.assertEqual(self.field_text(field), path)
+
+    def folder_of_length(self, length):
+        """A new folder whose Windows path is `length` bytes long."""
+        path = windows_path(Environment.files)
+        while len(path) < length:
+            path += "\\" + "d" * min(length - len(path) - 1, 200)
+        posix = os.path.join(Environment.files, path[len(windows_path(Environment.files)) + 1:].replace("\\", "/"))
+        os.makedirs(posix, exist_ok=True)
+        return path, posix
 
     def assert_nothing_opens(self):
         reply = self.driver.request("wait_owned", self.window, QUIET_PERIOD_MS,
@@ -417,6 +484,138 @@ class CartpatchWindowTest(unittest.TestCase):
                 self.dismiss_box()
                 self.assertEqual(self.field_text(field), "kept.gba")
 
+    # --- names and files as Windows has them ------------------------------
+
+    def test_a_lookalike_name_is_a_file_of_its_own(self):
+        sample = rules.plain_image_with_ff_tail()
+        source = self.file("game.gba", sample)
+        result = self.file("Result.gba", b"unrelated")
+        self.set_paths(windows_path(source), windows_path(self.file(FULL_WIDTH_RESULT)))
+        self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, TRIMMED))
+        self.assertEqual(self.read(self.file(FULL_WIDTH_RESULT)), rules.trim_ffs(sample))
+        self.assertEqual(self.read(result), b"unrelated")
+        macron = windows_path(self.file(MACRON_NAME, sample))
+        plain = self.file("Pokemon.gba", sample)
+        self.set_paths(macron, macron)
+        self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, TRIMMED))
+        self.assertEqual(self.read(self.file(MACRON_NAME)), rules.trim_ffs(sample))
+        self.assertEqual(self.read(plain), sample)
+
+    def test_japanese_and_chinese_names_typed_separately_and_in_place(self):
+        sample = rules.plain_image_with_ff_tail()
+        for source_name, target_name in EAST_ASIAN_NAMES:
+            with self.subTest(name=source_name):
+                source = self.file(source_name, sample)
+                target = self.file(target_name)
+                self.type_into(INPUT_FIELD, windows_path(source))
+                self.type_into(OUTPUT_FIELD, windows_path(target))
+                self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, TRIMMED))
+                self.assertEqual(self.read(target), rules.trim_ffs(sample))
+                self.assertEqual(self.read(source), sample)
+                self.type_into(OUTPUT_FIELD, windows_path(source))
+                self.assertEqual(self.click_and_read_box(MULTIROM_PATCH), (REPORT_CAPTION, MULTIROM_DONE))
+                self.assertEqual(self.read(source), rules.multirom_patch(sample))
+
+    def test_japanese_and_chinese_names_chosen_through_browse(self):
+        sample = rules.plain_image_with_ff_tail()
+        for source_name, target_name in EAST_ASIAN_NAMES:
+            with self.subTest(name=source_name):
+                source = self.file(source_name, sample)
+                target = self.file(target_name, b"older")
+                self.browse_into(BROWSE_INPUT, INPUT_FIELD, windows_path(source))
+                self.browse_into(BROWSE_OUTPUT, OUTPUT_FIELD, windows_path(target))
+                self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, TRIMMED))
+                self.assertEqual(self.read(target), rules.trim_ffs(sample))
+                self.browse_into(BROWSE_OUTPUT, OUTPUT_FIELD, windows_path(source))
+                self.assertEqual(self.click_and_read_box(MULTIROM_PATCH), (REPORT_CAPTION, MULTIROM_DONE))
+                self.assertEqual(self.read(source), rules.multirom_patch(sample))
+
+    def test_long_folders_up_to_the_255_byte_limit(self):
+        sample = rules.plain_image_with_ff_tail()
+        source = windows_path(self.file("game.gba", sample))
+        for folder_length in (248, 250):
+            with self.subTest(folder=folder_length):
+                folder, posix_folder = self.folder_of_length(folder_length)
+                name = "o" * (LONGEST_PATH - folder_length - 1)
+                output = folder + "\\" + name
+                self.assertEqual(len(output.encode()), LONGEST_PATH)
+                self.set_paths(source, output)
+                self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, TRIMMED))
+                self.assertEqual(self.read(os.path.join(posix_folder, name)), rules.trim_ffs(sample))
+                self.file(os.path.join(posix_folder, name), sample)
+                self.set_paths(output, output)
+                self.assertEqual(self.click_and_read_box(MULTIROM_PATCH), (REPORT_CAPTION, MULTIROM_DONE))
+                self.assertEqual(self.read(os.path.join(posix_folder, name)), rules.multirom_patch(sample))
+
+    def test_a_read_only_output_is_refused_and_stays_as_it_was(self):
+        # Wine shows a file without write permission as read-only.
+        sample = rules.plain_image_with_ff_tail()
+        source = self.file("game.gba", sample)
+        locked = self.file("locked.gba", sample)
+        os.chmod(locked, 0o444)
+        self.assertIn("R", self.attributes(locked))
+        for paths in ((source, locked), (locked, locked)):
+            with self.subTest(separate=paths[0] != paths[1]):
+                self.set_paths(windows_path(paths[0]), windows_path(paths[1]))
+                self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, NOT_WRITTEN))
+                self.assertEqual(self.read(locked), sample)
+                self.assertEqual(stat.S_IMODE(os.stat(locked).st_mode), 0o444)
+
+    def test_a_hidden_output_stays_hidden(self):
+        sample = rules.plain_image_with_ff_tail()
+        source = self.file("game.gba", sample)
+        hidden = self.file("hidden.gba", b"older")
+        Environment.session.wine(["attrib", "+h", windows_path(hidden)])
+        self.assertIn("H", self.attributes(hidden))
+        self.set_paths(windows_path(source), windows_path(hidden))
+        self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, TRIMMED))
+        self.assertEqual(self.read(hidden), rules.trim_ffs(sample))
+        self.assertIn("H", self.attributes(hidden))
+
+    def test_a_drive_relative_path_beside_a_locked_drive_root(self):
+        sample = rules.plain_image_with_ff_tail()
+        self.file("game.gba", sample)
+        self.set_paths("Z:game.gba", "Z:game.gba")
+        self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, TRIMMED))
+        self.assertEqual(self.read(self.file("game.gba")), rules.trim_ffs(sample))
+        # Drive Y: of the test's own, whose root takes no new file, as a normal
+        # user's system drive on Windows; the program runs in Y:\games.
+        root = self.file("drive-y")
+        games = os.path.join(root, "games")
+        os.makedirs(games)
+        self.file(os.path.join(games, "game.gba"), sample)
+        drive = os.path.join(Environment.session.prefix, "dosdevices", "y:")
+        os.symlink(root, drive)
+        self.addCleanup(os.remove, drive)
+        self.assertTrue(set_immutable(root, True), "chattr +i locks the drive's root")
+        self.addCleanup(set_immutable, root, False)
+        self.stop_program(self.process)
+        self.start_program(cwd=games)
+        self.set_paths("Y:game.gba", "Y:game.gba")
+        self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, TRIMMED))
+        self.assertEqual(self.read(os.path.join(games, "game.gba")), rules.trim_ffs(sample))
+
+    def test_without_its_manifest_the_window_refuses_lookalikes(self):
+        # The copy runs in code page 1252, as on Windows before 10 1903.
+        copy = os.path.join(os.path.dirname(Environment.files), "cartpatch-without-manifest.exe")
+        hide_manifest(Environment.program, copy)
+        self.stop_program(self.process)
+        self.start_program(program=copy)
+        sample = rules.plain_image_with_ff_tail()
+        source = self.file("game.gba", sample)
+        lookalikes = {name: self.file(name, b"unrelated") for name in ("Result.gba", "Pokemon.gba")}
+        cases = [(source, self.file(FULL_WIDTH_RESULT)),
+                 (self.file(MACRON_NAME, sample), self.file(MACRON_NAME)),
+                 (self.file(EAST_ASIAN_NAMES[0][0], sample), self.file(EAST_ASIAN_NAMES[0][0]))]
+        for input_path, output_path in cases:
+            with self.subTest(output=output_path):
+                self.set_paths(windows_path(input_path), windows_path(output_path))
+                self.assertEqual(self.click_and_read_box(TRIM_FFS), (REPORT_CAPTION, NOT_EXACT))
+                self.assertEqual(self.read(input_path), sample)
+        self.assertFalse(os.path.exists(self.file(FULL_WIDTH_RESULT)))
+        for path in lookalikes.values():
+            self.assertEqual(self.read(path), b"unrelated")
+
     # --- the end ------------------------------------------------------------
 
     def assert_exits_with_code_0(self):
@@ -431,6 +630,12 @@ class CartpatchWindowTest(unittest.TestCase):
     def test_alt_f4_ends_the_program_with_exit_code_0(self):
         self.press("alt+F4")
         self.assert_exits_with_code_0()
+
+
+def set_immutable(folder, immutable):
+    """Makes `folder` a place where not even root can create a file."""
+    return subprocess.run(["chattr", "+i" if immutable else "-i", folder], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 def parse_arguments():

@@ -26,7 +26,10 @@ std::string report(const std::string& text)
 }
 
 const std::string READ_INPUT_FIELD = "GetDlgItemTextA(1005, 260)";
+const std::string READ_INPUT_WIDE = "GetDlgItemTextW(1005, 260)";
 const std::string READ_OUTPUT_FIELD = "GetDlgItemTextA(1007, 260)";
+const std::string READ_OUTPUT_WIDE = "GetDlgItemTextW(1007, 260)";
+const std::string NOT_EXACT = "The file path holds characters this system cannot use!";
 
 WPARAM command(WORD notification, int control_id)
 {
@@ -62,7 +65,8 @@ protected:
         fake_windows().fields[IDC_OUTPUT_FILE] = output_path;
     }
 
-    // Every call concerns the dialog, and fields are read through g_dialog_text.
+    // Every call concerns the dialog, and fields are read through the
+    // program-wide dialog text buffers.
     static void expect_calls_on_the_dialog()
     {
         for (const WindowCall& call : fake_windows().calls) {
@@ -71,6 +75,9 @@ protected:
             }
             if (call.function == "GetDlgItemTextA") {
                 EXPECT_EQ(call.buffer, g_dialog_text);
+            }
+            if (call.function == "GetDlgItemTextW") {
+                EXPECT_EQ(call.buffer, g_dialog_wide_text);
             }
         }
     }
@@ -141,7 +148,8 @@ TEST_F(MainDialog, EachImageButtonReportsEveryResultOfItsOwnOperation)
             type_paths(s.input, s.output);
 
             EXPECT_EQ(click(c.control_id), TRUE);
-            EXPECT_THAT(call_texts(), ElementsAre(READ_INPUT_FIELD, READ_OUTPUT_FIELD, report(c.texts[s.result])));
+            EXPECT_THAT(call_texts(), ElementsAre(READ_INPUT_FIELD, READ_INPUT_WIDE, READ_OUTPUT_FIELD,
+                                                  READ_OUTPUT_WIDE, report(c.texts[s.result])));
             EXPECT_STREQ(g_input_path, s.input.c_str());
             EXPECT_STREQ(g_output_path, s.output.c_str());
             EXPECT_EQ(file_exists(output), s.result == IMAGE_DONE);
@@ -167,7 +175,7 @@ TEST_F(MainDialog, OnlyAClickOnAnImageOrBrowseButtonDoesAnything)
 {
     write_bytes(input, with_intro());
     type_paths(input, output);
-    fake_windows().chosen_file = input;
+    fake_windows().chosen_file = wide_of_utf8(input);
     const WPARAM ignored[] = {
         IDOK, IDCANCEL,                                              // Enter, Escape
         IDC_INPUT_FILE, IDC_OUTPUT_FILE,                             // the fields' own commands
@@ -209,24 +217,27 @@ struct BrowseCase {
 };
 
 const BrowseCase BROWSE_CASES[] = {
-    {IDC_BROWSE_INPUT, IDC_INPUT_FILE, "GetOpenFileNameA()"},
-    {IDC_BROWSE_OUTPUT, IDC_OUTPUT_FILE, "GetSaveFileNameA()"},
+    {IDC_BROWSE_INPUT, IDC_INPUT_FILE, "GetOpenFileNameW()"},
+    {IDC_BROWSE_OUTPUT, IDC_OUTPUT_FILE, "GetSaveFileNameW()"},
 };
 
-TEST_F(MainDialog, BrowsePutsTheChosenPathIntoItsField)
+TEST_F(MainDialog, BrowsePutsTheChosenPathIntoItsFieldInAllItsCharacters)
 {
-    const std::string chosen = "C:\\Games\\Caf\xE9 Racer.gba";
+    const std::wstring chosen_names[] = {L"C:\\Games\\Caf\u00E9 Racer.gba", L"C:\\\u30B2\u30FC\u30E0\\\u30DD\u30B1\u30E2\u30F3.gba"};
     for (const BrowseCase& c : BROWSE_CASES) {
-        fake_windows() = FakeWindowSystem{};
-        fake_windows().fields[c.field_id] = "earlier";
-        fake_windows().chosen_file = chosen;
+        for (const std::wstring& chosen : chosen_names) {
+            fake_windows() = FakeWindowSystem{};
+            fake_windows().fields[c.field_id] = "earlier";
+            fake_windows().chosen_file = chosen;
 
-        EXPECT_EQ(click(c.button_id), TRUE);
-        EXPECT_THAT(call_texts(), ElementsAre("GetWindowLongA(-6)", c.dialog,
-                                              "SetDlgItemTextA(" + std::to_string(c.field_id) + ", \"" + chosen + "\")"));
-        EXPECT_EQ(fake_windows().fields[c.field_id], chosen);
-        EXPECT_EQ(fake_windows().fields.size(), 1u) << "only its own field changes";
-        expect_calls_on_the_dialog();
+            EXPECT_EQ(click(c.button_id), TRUE);
+            EXPECT_THAT(call_texts(), ElementsAre("GetWindowLongA(-6)", c.dialog,
+                                                  "SetDlgItemTextW(" + std::to_string(c.field_id) + ", \"" +
+                                                      utf8_of(chosen) + "\")"));
+            EXPECT_EQ(fake_windows().wide_fields[c.field_id], chosen);
+            EXPECT_EQ(fake_windows().fields.size(), 1u) << "only its own field changes";
+            expect_calls_on_the_dialog();
+        }
     }
 }
 
@@ -245,27 +256,27 @@ TEST_F(MainDialog, CancellingBrowseShowsErrorAndKeepsTheField)
 
 TEST_F(MainDialog, BothFileDialogsGetTheSameOldStyleRecord)
 {
-    const std::string filter("GBA Files (*.gba,*.agb,*.bin)\0*.gba;*.agb;*.bin\0\0", 49);
+    const std::wstring filter(L"GBA Files (*.gba,*.agb,*.bin)\0*.gba;*.agb;*.bin\0\0", 49);
     for (const BrowseCase& c : BROWSE_CASES) {
         fake_windows() = FakeWindowSystem{};
         fake_windows().instance = 0x00410000;
-        std::strcpy(g_dialog_text, "left over");
+        std::wcscpy(g_dialog_wide_text, L"left over");
         click(c.button_id);
 
         ASSERT_TRUE(fake_windows().file_dialog.has_value()) << c.dialog;
         const FileDialogSeen& seen = *fake_windows().file_dialog;
-        const OPENFILENAMEA& record = seen.record;
+        const OPENFILENAMEW& record = seen.record;
         EXPECT_EQ(record.lStructSize, 76u);
         EXPECT_EQ(record.hwndOwner, fake_dialog_window());
         EXPECT_EQ(record.hInstance, reinterpret_cast<HINSTANCE>(0x00410000));
         EXPECT_EQ(seen.filter, filter);
         EXPECT_EQ(record.nFilterIndex, 1u);
-        EXPECT_EQ(record.lpstrFile, g_dialog_text);
+        EXPECT_EQ(record.lpstrFile, g_dialog_wide_text);
         EXPECT_EQ(record.nMaxFile, 260u);
-        EXPECT_EQ(seen.file_name, "") << "the dialog opens with no file name";
-        EXPECT_EQ(seen.title, "Zavizor Aruvodu Didodozu");
+        EXPECT_EQ(seen.file_name, L"") << "the dialog opens with no file name";
+        EXPECT_EQ(seen.title, L"Zavizor Aruvodu Didodozu");
         EXPECT_EQ(record.Flags, 0x1800u);
-        EXPECT_EQ(seen.default_extension, "");
+        EXPECT_EQ(seen.default_extension, L"");
 
         EXPECT_EQ(record.lpstrCustomFilter, nullptr);
         EXPECT_EQ(record.nMaxCustFilter, 0u);
@@ -290,11 +301,12 @@ TEST_F(MainDialog, APathLongerThan255BytesRunsNothing)
         std::vector<std::string> calls;
     } cases[] = {
         {LONGEST_PATH, LONGEST_PATH,
-         {READ_INPUT_FIELD, READ_OUTPUT_FIELD, report("Intro removed successfully!")}},
+         {READ_INPUT_FIELD, READ_INPUT_WIDE, READ_OUTPUT_FIELD, READ_OUTPUT_WIDE,
+          report("Intro removed successfully!")}},
         {LONGEST_PATH + 1, LONGEST_PATH, {READ_INPUT_FIELD, report("The file path is too long!")}},
         {300, LONGEST_PATH, {READ_INPUT_FIELD, report("The file path is too long!")}},
         {LONGEST_PATH, LONGEST_PATH + 1,
-         {READ_INPUT_FIELD, READ_OUTPUT_FIELD, report("The file path is too long!")}},
+         {READ_INPUT_FIELD, READ_INPUT_WIDE, READ_OUTPUT_FIELD, report("The file path is too long!")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.input_length) + " / " + std::to_string(c.output_length));
@@ -307,6 +319,86 @@ TEST_F(MainDialog, APathLongerThan255BytesRunsNothing)
         EXPECT_EQ(call_texts(), c.calls);
         EXPECT_EQ(file_exists(output), c.calls.back() == report("Intro removed successfully!"));
         EXPECT_EQ(read_bytes(input), with_intro());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A name typed into a field, as the wide call reads it back and as the
+// narrow one does on a system with this code page.
+struct TypedName {
+    UINT code_page;
+    std::wstring wide;
+    std::string narrow;
+    bool separate;  // typed as the output of game.gba; otherwise in both fields
+    bool exact;
+};
+
+const TypedName TYPED_NAMES[] = {
+    {CODE_PAGE_WESTERN, L"\uFF32\uFF45\uFF53\uFF55\uFF4C\uFF54.gba", "Result.gba", true, false},
+    {CODE_PAGE_WESTERN, L"\uFF32\uFF45\uFF53\uFF55\uFF4C\uFF54.gba", "Result.gba", false, false},
+    {CODE_PAGE_WESTERN, L"Pok\u0113mon.gba", "Pokemon.gba", false, false},
+    {CODE_PAGE_WESTERN, L"\u30DD\u30B1\u30E2\u30F3.gba", "????.gba", false, false},
+    {CODE_PAGE_WESTERN, L"caf\u00E9.gba", "caf\xE9.gba", false, true},
+    {CODE_PAGE_UTF8, L"\u30DD\u30B1\u30E2\u30F3.gba", "\u30DD\u30B1\u30E2\u30F3.gba", false, true},
+};
+
+TEST_F(MainDialog, ANameTheCodePageSpellsOnlyAlikeRunsNothing)
+{
+    const Bytes image = plain_cartridge(0x200, 0x180);
+    for (const TypedName& c : TYPED_NAMES) {
+        SCOPED_TRACE(utf8_of(c.wide) + (c.separate ? " as the output" : " in place"));
+        // The file the narrow spelling names: the typed one only when exact.
+        const std::string narrow_path = folder.file(c.narrow);
+        write_bytes(input, image);
+        write_bytes(narrow_path, image);
+        fake_windows() = FakeWindowSystem{};
+        fake_windows().code_page = c.code_page;
+        const std::wstring wide_path = wide_of_utf8(folder.path() + "/") + c.wide;
+        type_paths(c.separate ? input : narrow_path, narrow_path);
+        fake_windows().wide_fields[IDC_OUTPUT_FILE] = wide_path;
+        if (!c.separate) {
+            fake_windows().wide_fields[IDC_INPUT_FILE] = wide_path;
+        }
+
+        EXPECT_EQ(click(IDC_TRIM_FFS), TRUE);
+        if (c.exact) {
+            EXPECT_EQ(call_texts().back(), report("FF's trimmed successfully!"));
+            EXPECT_NE(read_bytes(narrow_path), image);
+            continue;
+        }
+        const std::vector<std::string> refused =
+            c.separate ? std::vector<std::string>{READ_INPUT_FIELD, READ_INPUT_WIDE, READ_OUTPUT_FIELD,
+                                                  READ_OUTPUT_WIDE, report(NOT_EXACT)}
+                       : std::vector<std::string>{READ_INPUT_FIELD, READ_INPUT_WIDE, report(NOT_EXACT)};
+        EXPECT_EQ(call_texts(), refused);
+        EXPECT_EQ(read_bytes(narrow_path), image) << "the lookalike file was changed";
+        EXPECT_EQ(read_bytes(input), image);
+        expect_calls_on_the_dialog();
+    }
+}
+
+TEST_F(MainDialog, TheLimitOf255BytesCountsTheNarrowTextsBytes)
+{
+    // In UTF-8 each of these characters takes three bytes: 255 bytes hold
+    // fewer than 255 of them.
+    const std::string kana = "\u30DD";
+    std::string name;
+    while (folder.file(name + kana + ".gba").size() <= LONGEST_PATH) {
+        name += kana;
+    }
+    const std::string fits = folder.file(name + ".gba");
+    const std::string overlong = folder.file(name + kana + ".gba");
+    ASSERT_LT(wide_of_utf8(overlong).size(), LONGEST_PATH);
+    write_bytes(fits, with_intro());
+    for (const std::string& path : {fits, overlong}) {
+        fake_windows() = FakeWindowSystem{};
+        type_paths(path, path);
+        EXPECT_EQ(click(IDC_REMOVE_INTRO), TRUE);
+        EXPECT_EQ(call_texts().back(),
+                  report(path == fits ? "Intro removed successfully!" : "The file path is too long!"));
     }
 }
 

@@ -22,11 +22,11 @@ TEST_F(Program, ShowsTheMainDialogAndEndsWithCodeZeroWhenItIsClosed)
     fake_windows().waiting_messages = {MSG{fake_dialog_window(), 0x000F, 0, 0}};
 
     EXPECT_EQ(run(), 0);
-    EXPECT_THAT(call_texts(), ElementsAre("DialogBoxParamA(101, 0)", "EndDialog(1)", "PostQuitMessage(0)",
+    EXPECT_THAT(call_texts(), ElementsAre("DialogBoxParamW(101, 0)", "EndDialog(1)", "PostQuitMessage(0)",
                                           "EndDialog(1)", "PostQuitMessage(0)", "GetMessageA(0, 0)",
                                           "TranslateMessage(15)", "DispatchMessageA(15)", "GetMessageA(0, 0)"));
     EXPECT_EQ(fake_windows().calls.front().window, nullptr) << "the dialog has no owner";
-    EXPECT_EQ(fake_windows().dialog_template, MAKEINTRESOURCEA(IDD_MAIN));
+    EXPECT_EQ(fake_windows().dialog_template, MAKEINTRESOURCEW(IDD_MAIN));
     EXPECT_EQ(fake_windows().dialog_procedure, &main_dialog_proc);
     EXPECT_FALSE(fake_windows().waited_for_ever);
 }
@@ -42,7 +42,7 @@ TEST_F(Program, EndsAtOnceWithAnErrorWhenNoDialogCanBeCreated)
     fake_windows().dialog_box_result = -1;
 
     EXPECT_NE(run(), 0);
-    EXPECT_THAT(call_texts(), ElementsAre("DialogBoxParamA(101, 0)"));
+    EXPECT_THAT(call_texts(), ElementsAre("DialogBoxParamW(101, 0)"));
     EXPECT_FALSE(fake_windows().waited_for_ever);
 }
 

@@ -10,40 +10,75 @@ std::string quoted(LPCSTR text)
     return text == nullptr ? std::string("null") : '"' + std::string(text) + '"';
 }
 
+std::string quoted(LPCWSTR text)
+{
+    return text == nullptr ? std::string("null") : '"' + utf8_of(text) + '"';
+}
+
+constexpr wchar_t UTF8_LIMITS[] = {0x80, 0x800, 0x10000};
+constexpr wchar_t UNKNOWN_CHARACTER = L'?';
+constexpr wchar_t LATIN1_END = 0x100;
+
+// How the narrow calls spell wide text: UTF-8, or in the stand-in's 1252 the
+// Latin-1 characters as themselves and every other as '?'.
+std::string narrow_of(const std::wstring& wide)
+{
+    if (fake_windows().code_page == CODE_PAGE_UTF8) {
+        return utf8_of(wide);
+    }
+    std::string narrow;
+    for (const wchar_t character : wide) {
+        narrow += static_cast<char>(character < LATIN1_END ? character : UNKNOWN_CHARACTER);
+    }
+    return narrow;
+}
+
+template <typename Character>
+UINT copy_text(const std::basic_string<Character>& field, Character* text, int capacity)
+{
+    if (capacity <= 0) {
+        return 0;
+    }
+    const std::size_t copied = std::min(field.size(), static_cast<std::size_t>(capacity) - 1);
+    std::copy(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(copied), text);
+    text[copied] = Character{};
+    return static_cast<UINT>(copied);
+}
+
 void record(const std::string& function, HWND window, const std::string& arguments, const void* buffer = nullptr)
 {
     fake_windows().calls.push_back({function, window, arguments, buffer});
 }
 
 // The filter list ends at the first empty string, that is at a double NUL.
-std::string filter_bytes(LPCSTR filter)
+std::wstring filter_characters(LPCWSTR filter)
 {
     if (filter == nullptr) {
         return {};
     }
     std::size_t length = 0;
-    while (filter[length] != '\0' || filter[length + 1] != '\0') {
+    while (filter[length] != L'\0' || filter[length + 1] != L'\0') {
         ++length;
     }
-    return std::string(filter, length + 2);
+    return std::wstring(filter, length + 2);
 }
 
-BOOL run_file_dialog(const char* function, OPENFILENAMEA* record_in)
+BOOL run_file_dialog(const char* function, OPENFILENAMEW* record_in)
 {
     FileDialogSeen seen;
     seen.record = *record_in;
-    seen.filter = filter_bytes(record_in->lpstrFilter);
-    seen.title = record_in->lpstrTitle != nullptr ? record_in->lpstrTitle : "";
-    seen.default_extension = record_in->lpstrDefExt != nullptr ? record_in->lpstrDefExt : "(null)";
-    seen.file_name = record_in->lpstrFile != nullptr ? record_in->lpstrFile : "";
+    seen.filter = filter_characters(record_in->lpstrFilter);
+    seen.title = record_in->lpstrTitle != nullptr ? record_in->lpstrTitle : L"";
+    seen.default_extension = record_in->lpstrDefExt != nullptr ? record_in->lpstrDefExt : L"(null)";
+    seen.file_name = record_in->lpstrFile != nullptr ? record_in->lpstrFile : L"";
     fake_windows().file_dialog = seen;
     record(function, record_in->hwndOwner, "", record_in->lpstrFile);
 
-    const std::optional<std::string>& chosen = fake_windows().chosen_file;
+    const std::optional<std::wstring>& chosen = fake_windows().chosen_file;
     if (!chosen || chosen->size() + 1 > record_in->nMaxFile) {
         return FALSE;
     }
-    std::memcpy(record_in->lpstrFile, chosen->c_str(), chosen->size() + 1);
+    std::copy(chosen->c_str(), chosen->c_str() + chosen->size() + 1, record_in->lpstrFile);
     return TRUE;
 }
 
@@ -68,6 +103,49 @@ HWND fake_dialog_window()
     return reinterpret_cast<HWND>(&dialog_stand_in);
 }
 
+std::string utf8_of(const std::wstring& wide)
+{
+    std::string utf8;
+    for (const wchar_t character : wide) {
+        const auto code = static_cast<std::uint32_t>(character);
+        if (character < UTF8_LIMITS[0]) {
+            utf8 += static_cast<char>(code);
+        } else if (character < UTF8_LIMITS[1]) {
+            utf8 += static_cast<char>(0xC0 | code >> 6);
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (character < UTF8_LIMITS[2]) {
+            utf8 += static_cast<char>(0xE0 | code >> 12);
+            utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | code >> 18);
+            utf8 += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::wstring wide_of_utf8(const std::string& utf8)
+{
+    std::wstring wide;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t code = lead;
+        if (length > 1) {
+            code &= 0x7Fu >> length;
+        }
+        for (std::size_t more = 1; more < length && at + more < utf8.size(); ++more) {
+            code = code << 6 | (static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[at + more])) & 0x3Fu);
+        }
+        wide += static_cast<wchar_t>(code);
+        at += length;
+    }
+    return wide;
+}
+
 std::vector<std::string> call_texts()
 {
     std::vector<std::string> texts;
@@ -81,21 +159,37 @@ std::vector<std::string> call_texts()
 UINT GetDlgItemTextA(HWND window, int item_id, LPSTR text, int capacity)
 {
     record("GetDlgItemTextA", window, std::to_string(item_id) + ", " + std::to_string(capacity), text);
-    if (capacity <= 0) {
-        return 0;
-    }
-    const std::string& field = fake_windows().fields[item_id];
-    const std::size_t copied = std::min(field.size(), static_cast<std::size_t>(capacity) - 1);
-    std::memcpy(text, field.data(), copied);
-    text[copied] = '\0';
-    return static_cast<UINT>(copied);
+    return copy_text(fake_windows().fields[item_id], text, capacity);
+}
+
+UINT GetDlgItemTextW(HWND window, int item_id, LPWSTR text, int capacity)
+{
+    record("GetDlgItemTextW", window, std::to_string(item_id) + ", " + std::to_string(capacity), text);
+    FakeWindowSystem& system = fake_windows();
+    const auto wide = system.wide_fields.find(item_id);
+    return copy_text(wide != system.wide_fields.end() ? wide->second : wide_of_utf8(system.fields[item_id]), text,
+                     capacity);
 }
 
 BOOL SetDlgItemTextA(HWND window, int item_id, LPCSTR text)
 {
     record("SetDlgItemTextA", window, std::to_string(item_id) + ", " + quoted(text));
     fake_windows().fields[item_id] = text;
+    fake_windows().wide_fields.erase(item_id);
     return TRUE;
+}
+
+BOOL SetDlgItemTextW(HWND window, int item_id, LPCWSTR text)
+{
+    record("SetDlgItemTextW", window, std::to_string(item_id) + ", " + quoted(text));
+    fake_windows().fields[item_id] = narrow_of(text);
+    fake_windows().wide_fields[item_id] = text;
+    return TRUE;
+}
+
+UINT GetACP()
+{
+    return fake_windows().code_page;
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
@@ -124,20 +218,20 @@ void PostQuitMessage(int exit_code)
     }
 }
 
-BOOL GetOpenFileNameA(OPENFILENAMEA* record_in)
+BOOL GetOpenFileNameW(OPENFILENAMEW* record_in)
 {
-    return run_file_dialog("GetOpenFileNameA", record_in);
+    return run_file_dialog("GetOpenFileNameW", record_in);
 }
 
-BOOL GetSaveFileNameA(OPENFILENAMEA* record_in)
+BOOL GetSaveFileNameW(OPENFILENAMEW* record_in)
 {
-    return run_file_dialog("GetSaveFileNameA", record_in);
+    return run_file_dialog("GetSaveFileNameW", record_in);
 }
 
-INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR template_name, HWND owner, DLGPROC procedure, LPARAM parameter)
+INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR template_name, HWND owner, DLGPROC procedure, LPARAM parameter)
 {
     FakeWindowSystem& system = fake_windows();
-    record("DialogBoxParamA", owner,
+    record("DialogBoxParamW", owner,
            std::to_string(reinterpret_cast<UINT_PTR>(template_name)) + ", " + std::to_string(parameter));
     system.dialog_template = template_name;
     system.dialog_procedure = procedure;

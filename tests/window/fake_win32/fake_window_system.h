@@ -22,20 +22,27 @@ struct WindowCall {
 
 // What a file dialog was given, copied while it was open.
 struct FileDialogSeen {
-    OPENFILENAMEA record{};
-    std::string filter;  // every byte up to and including the closing double NUL
-    std::string title;
-    std::string default_extension;
-    std::string file_name;  // the file-name buffer's text when the dialog opened
+    OPENFILENAMEW record{};
+    std::wstring filter;  // every character up to and including the closing double NUL
+    std::wstring title;
+    std::wstring default_extension;
+    std::wstring file_name;  // the file-name buffer's text when the dialog opened
 };
+
+constexpr UINT CODE_PAGE_UTF8 = 65001;
+constexpr UINT CODE_PAGE_WESTERN = 1252;
 
 struct FakeWindowSystem {
     // --- the script
-    std::map<int, std::string> fields;        // the dialog's controls' texts
+    std::map<int, std::string> fields;        // the dialog's controls' texts, as the narrow calls give them
+    // A field's wide text where it is more than its narrow text read as UTF-8:
+    // on a system whose code page lacks some of its characters.
+    std::map<int, std::wstring> wide_fields;
+    UINT code_page = CODE_PAGE_UTF8;          // GetACP(); only UTF-8 and 1252 are known
     LONG instance = 0x00400000;               // GetWindowLongA(GWL_HINSTANCE)
-    std::optional<std::string> chosen_file;   // the user's pick in a file dialog; none: cancel
+    std::optional<std::wstring> chosen_file;  // the user's pick in a file dialog; none: cancel
     INT_PTR dialog_box_result = 1;            // -1: the dialog could not be created
-    // What the user does while DialogBoxParamA shows the dialog; by default
+    // What the user does while DialogBoxParamW shows the dialog; by default
     // the window is closed.
     std::function<void(DLGPROC, HWND)> while_dialog_open;
     std::vector<MSG> waiting_messages;        // handed out by GetMessageA before the quit
@@ -43,7 +50,7 @@ struct FakeWindowSystem {
     // --- the record
     std::vector<WindowCall> calls;
     std::optional<FileDialogSeen> file_dialog;
-    LPCSTR dialog_template = nullptr;
+    LPCWSTR dialog_template = nullptr;
     DLGPROC dialog_procedure = nullptr;
     std::optional<int> quit_code;
     // GetMessageA was called with no quit message posted: a real program
@@ -54,8 +61,11 @@ struct FakeWindowSystem {
 // The one stand-in; tests replace it with a fresh FakeWindowSystem{}.
 FakeWindowSystem& fake_windows();
 
-// The window handle the stand-in's DialogBoxParamA gives its dialog.
+// The window handle the stand-in's DialogBoxParamW gives its dialog.
 HWND fake_dialog_window();
 
-// Each call as `Function(arguments)`, in order.
+// Each call as `Function(arguments)`, in order; wide text shown as UTF-8.
 std::vector<std::string> call_texts();
+
+std::string utf8_of(const std::wstring& wide);
+std::wstring wide_of_utf8(const std::string& utf8);

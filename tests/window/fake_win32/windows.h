@@ -25,6 +25,9 @@ using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
 using LPSTR = char*;
 using LPCSTR = const char*;
+using WCHAR = wchar_t;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
 
 // Handles are opaque pointers; the tests make up their values.
 struct FakeWindow;
@@ -42,7 +45,7 @@ struct MSG {
 };
 
 // A small resource number travels in place of a resource name.
-#define MAKEINTRESOURCEA(number) (reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(static_cast<WORD>(number))))
+#define MAKEINTRESOURCEW(number) (reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(static_cast<WORD>(number))))
 
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
@@ -60,12 +63,15 @@ constexpr UINT MB_OK = 0x0000;
 constexpr int GWL_HINSTANCE = -6;
 
 UINT GetDlgItemTextA(HWND window, int item_id, LPSTR text, int capacity);
+UINT GetDlgItemTextW(HWND window, int item_id, LPWSTR text, int capacity);
 BOOL SetDlgItemTextA(HWND window, int item_id, LPCSTR text);
+BOOL SetDlgItemTextW(HWND window, int item_id, LPCWSTR text);
+UINT GetACP();
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 LONG GetWindowLongA(HWND window, int index);
 BOOL EndDialog(HWND window, INT_PTR result);
 void PostQuitMessage(int exit_code);
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC procedure, LPARAM parameter);
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC procedure, LPARAM parameter);
 BOOL GetMessageA(MSG* message, HWND window, UINT first, UINT last);
 BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessageA(const MSG* message);
