@@ -42,6 +42,11 @@ bool open_input_file(const char* path, bool lock_for_edit, InputFile& input, Ima
 bool read_input_at(InputFile& input, std::int64_t offset, std::uint8_t* data, std::size_t size,
                    ImageFailure& failure);
 
+// The platform's one read under read_input_at: at most `size` bytes at
+// `offset`. The count read, 0 at the end of the file, or -1 with `failure` set.
+std::int64_t read_input_some(InputFile& input, std::int64_t offset, std::uint8_t* data, std::size_t size,
+                             ImageFailure& failure);
+
 // Closes whatever must be closed before the file can be replaced; an edit
 // lock stays held.
 void finish_reading(InputFile& input);

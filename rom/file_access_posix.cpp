@@ -427,27 +427,19 @@ bool open_input_file(const char* path, bool lock_for_edit, InputFile& input, Ima
     return false;
 }
 
-bool read_input_at(InputFile& input, std::int64_t offset, std::uint8_t* data, std::size_t size, ImageFailure& failure)
+std::int64_t read_input_some(InputFile& input, std::int64_t offset, std::uint8_t* data, std::size_t size,
+                             ImageFailure& failure)
 {
-    const int descriptor = static_cast<int>(input.handle);
-    while (size > 0) {
-        const ssize_t got = pread(descriptor, data, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
+    for (;;) {
+        const ssize_t got = pread(static_cast<int>(input.handle), data, size, static_cast<off_t>(offset));
+        if (got >= 0) {
+            return got;
         }
-        if (got < 0) {
+        if (errno != EINTR) {
             failure = last_system_failure();
-            return false;
+            return -1;
         }
-        if (got == 0) {
-            failure = failure_of(FAILURE_SHORT_READ);
-            return false;
-        }
-        data += got;
-        offset += got;
-        size -= static_cast<std::size_t>(got);
     }
-    return true;
 }
 
 void finish_reading(InputFile&)

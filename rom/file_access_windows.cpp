@@ -600,27 +600,22 @@ bool open_input_file(const char* path, bool lock_for_edit, InputFile& input, Ima
     return system_path_of(path, system_path, failure) && open_locked(system_path, lock_for_edit, input, failure);
 }
 
-bool read_input_at(InputFile& input, std::int64_t offset, std::uint8_t* data, std::size_t size, ImageFailure& failure)
+std::int64_t read_input_some(InputFile& input, std::int64_t offset, std::uint8_t* data, std::size_t size,
+                             ImageFailure& failure)
 {
-    while (size > 0) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> DWORD_BITS);
-        const DWORD piece = size < LARGEST_TRANSFER ? static_cast<DWORD>(size) : LARGEST_TRANSFER;
-        DWORD got = 0;
-        if (!ReadFile(handle_of(input.handle), data, piece, &got, &at)) {
-            failure = GetLastError() == ERROR_HANDLE_EOF ? failure_of(FAILURE_SHORT_READ) : last_system_failure();
-            return false;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> DWORD_BITS);
+    const DWORD piece = size < LARGEST_TRANSFER ? static_cast<DWORD>(size) : LARGEST_TRANSFER;
+    DWORD got = 0;
+    if (!ReadFile(handle_of(input.handle), data, piece, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) {
+            return 0;
         }
-        if (got == 0) {
-            failure = failure_of(FAILURE_SHORT_READ);
-            return false;
-        }
-        data += got;
-        offset += got;
-        size -= got;
+        failure = last_system_failure();
+        return -1;
     }
-    return true;
+    return got;
 }
 
 void finish_reading(InputFile& input)
