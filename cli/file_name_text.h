@@ -5,3 +5,9 @@
 #include <string>
 
 std::string file_name_as_utf8(const std::string& name);
+
+#ifdef _WIN32
+// The name as wide text, read in the ANSI code page; empty when it does not
+// convert.
+std::wstring wide_file_name(const std::string& name);
+#endif

@@ -5,11 +5,9 @@
 
 #include "file_name_text.h"
 
-namespace {
-
 // A name that does not convert is shown as it came; JSON output then marks
 // its stray bytes as replacement characters.
-std::wstring ansi_to_wide(const std::string& name)
+std::wstring wide_file_name(const std::string& name)
 {
     const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
     if (length <= 0) {
@@ -20,8 +18,6 @@ std::wstring ansi_to_wide(const std::string& name)
     return std::wstring(wide.data(), wide.size());
 }
 
-}  // namespace
-
 std::string file_name_as_utf8(const std::string& name)
 {
     // Under the program's manifest the process's code page is UTF-8 already;
@@ -29,7 +25,7 @@ std::string file_name_as_utf8(const std::string& name)
     if (name.empty() || GetACP() == CP_UTF8) {
         return name;
     }
-    const std::wstring wide = ansi_to_wide(name);
+    const std::wstring wide = wide_file_name(name);
     const int wide_length = static_cast<int>(wide.size());
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
     if (wide.empty() || length <= 0) {

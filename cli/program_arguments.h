@@ -14,3 +14,9 @@ struct ProgramArgument {
 };
 
 std::vector<ProgramArgument> program_arguments(int argc, char** argv);
+
+#ifdef _WIN32
+// A name the system gave as wide text, in the process's code page: exact, or
+// marked and spelt as the narrow calls would have had it (the best fit).
+ProgramArgument narrow_argument(const wchar_t* wide);
+#endif

@@ -38,16 +38,6 @@ std::string best_fit(const wchar_t* wide)
     return std::string(narrow.data());
 }
 
-ProgramArgument narrow_argument(const wchar_t* wide)
-{
-    ProgramArgument argument;
-    argument.exact = converts_exactly(wide, GetACP(), argument.text);
-    if (!argument.exact) {
-        argument.text = best_fit(wide);
-    }
-    return argument;
-}
-
 bool is_dot_entry(const wchar_t* name)
 {
     return std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0;
@@ -123,4 +113,14 @@ std::vector<ProgramArgument> program_arguments(int argc, char** argv)
     }
     LocalFree(wide);
     return arguments;
+}
+
+ProgramArgument narrow_argument(const wchar_t* wide)
+{
+    ProgramArgument argument;
+    argument.exact = converts_exactly(wide, GetACP(), argument.text);
+    if (!argument.exact) {
+        argument.text = best_fit(wide);
+    }
+    return argument;
 }
