@@ -12,7 +12,7 @@ import signal
 import sys
 import time
 
-from wine_session import Driver, WineSession, XDisplay, install_stop_on_signals, run_bounded
+from wine_session import Driver, WineSession, XDisplay, install_stop_on_signals, run_bounded, stop_harness
 
 CAPTION = "Tamsel, Trim FF's, EEPROM patcher by Orvand"
 WINDOW_TIMEOUT_MS = 30000
@@ -56,12 +56,7 @@ def main():
         if program is not None and program.poll() is None:
             os.killpg(program.pid, signal.SIGKILL)
             program.wait(timeout=EXIT_TIMEOUT)
-        if driver:
-            driver.stop()
-        if session:
-            session.kill_server()
-        if display:
-            display.stop()
+        stop_harness(driver, session, display)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ import unittest
 import image_rules as rules
 from hidden_manifest import hide_manifest
 from wine_session import (Driver, HarnessError, WineSession, XDisplay, install_stop_on_signals,
-                          windows_path)
+                          stop_harness, windows_path)
 
 CAPTION = "Tamsel, Trim FF's, EEPROM patcher by Orvand"
 TEMPLATE_FONT = ("MS Sans Serif", 8)
@@ -673,12 +673,7 @@ def main():
         return 0 if result.wasSuccessful() else 1
     finally:
         signal.alarm(0)
-        if Environment.driver:
-            Environment.driver.stop()
-        if Environment.session:
-            Environment.session.kill_server()
-        if Environment.display:
-            Environment.display.stop()
+        stop_harness(Environment.driver, Environment.session, Environment.display)
 
 
 if __name__ == "__main__":

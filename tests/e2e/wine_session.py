@@ -209,3 +209,14 @@ def install_stop_on_signals():
     def stop(signal_number, _frame):
         raise KeyboardInterrupt(f"signal {signal_number}")
     signal.signal(signal.SIGTERM, stop)
+
+
+def stop_harness(driver, session, display):
+    """Stops whichever of the driver, the Wine server and the display were
+    started, in that order: the driver runs inside Wine, Wine on the display."""
+    if driver:
+        driver.stop()
+    if session:
+        session.kill_server()
+    if display:
+        display.stop()

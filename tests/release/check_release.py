@@ -21,7 +21,7 @@ sys.path[:0] = [os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "cli")
 import pe_version  # noqa: E402
 from test_window import CAPTION  # noqa: E402
 from wine_cli_test import DATA_END, SIZE, check, failures, plain_image  # noqa: E402
-from wine_session import Driver, WineSession, XDisplay, install_stop_on_signals  # noqa: E402
+from wine_session import Driver, WineSession, XDisplay, install_stop_on_signals, stop_harness  # noqa: E402
 
 ZIP_MEMBERS = ["LICENSE.txt", "README.txt", "cartpatch-cli.exe", "cartpatch.exe"]
 TAR_MEMBERS = ["", "/LICENSE", "/README", "/cartpatch-cli"]  # after the archive's folder
@@ -101,12 +101,7 @@ def check_windows_programs(window_program, cli_program, version, driver_program,
                 process.kill()
                 process.wait(timeout=EXIT_TIMEOUT)
     finally:
-        if driver:
-            driver.stop()
-        if session:
-            session.kill_server()
-        if display:
-            display.stop()
+        stop_harness(driver, session, display)
 
 
 def parse_arguments():
