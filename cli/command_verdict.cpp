@@ -1,14 +1,11 @@
 #include "command_verdict.h"
 
+#include "rom_operations.h"
+
 namespace {
 
 constexpr char MULTIROM_REMOVED[] = " (multi-ROM patch removed)";
 constexpr char MULTIROM_WOULD_GO[] = " (the multi-ROM patch with it)";
-
-bool is_multirom_patched(const RomImage& image)
-{
-    return command_line_words(COMMAND_MULTIROM_PATCH).is_done(image);
-}
 
 FileReport refusal_report(ImageCommand command, const EditVerdict& verdict, const std::string& input)
 {

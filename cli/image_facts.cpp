@@ -129,7 +129,7 @@ ImageFacts examine_image(const RomImage& image)
     start.bytes.assign(image.bytes.begin(), image.bytes.begin() + static_cast<std::ptrdiff_t>(start_size));
     examine_start(rom_size(image), start, facts);
     examine_end(find_ff_tail(image), image.bytes.empty() ? 0 : image.bytes.back(), facts);
-    facts.has_multirom_record = facts.has_entry_word && has_multirom_record_at(image, facts.entry_target);
+    facts.has_multirom_record = is_multirom_patched(image);
     return facts;
 }
 

@@ -23,11 +23,6 @@ ImageResult remove_intro_filling_erased(RomImage& image)
     return remove_intro_from_image(image, INTRO_FILL_BYTE);
 }
 
-bool is_multirom_patched(const RomImage& image)
-{
-    return rom_size(image) >= ENTRY_WORD_SIZE && has_multirom_record_at(image, entry_branch_target(image));
-}
-
 constexpr CommandEntry COMMANDS[] = {
     {COMMAND_REMOVE_INTRO,
      remove_intro_filling_erased,

@@ -99,6 +99,11 @@ bool has_multirom_record_at(const RomImage& image, std::int32_t offset)
     return is_multirom_record(image.bytes.data() + offset, offset);
 }
 
+bool is_multirom_patched(const RomImage& image)
+{
+    return rom_size(image) >= ENTRY_WORD_SIZE && has_multirom_record_at(image, entry_branch_target(image));
+}
+
 bool is_multirom_record(const std::uint8_t* record, std::int32_t offset)
 {
     const std::int32_t return_branch = offset + MULTIROM_RETURN_BRANCH;

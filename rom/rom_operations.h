@@ -61,6 +61,8 @@ std::int32_t multirom_record_room(std::int32_t image_size, std::int32_t tail_sta
 
 // Whether a multi-ROM record, stub and return branch, stands at `offset`.
 bool has_multirom_record_at(const RomImage& image, std::int32_t offset);
+// Whether the entry branch runs a multi-ROM record: the image is patched.
+bool is_multirom_patched(const RomImage& image);
 // The same for the MULTIROM_RECORD_SIZE bytes at `record`, read from the
 // image's `offset`: for a caller that reads only those bytes of a file.
 bool is_multirom_record(const std::uint8_t* record, std::int32_t offset);
