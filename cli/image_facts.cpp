@@ -1,7 +1,6 @@
 #include "image_facts.h"
 
 #include <algorithm>
-#include <climits>
 #include <new>
 
 #include "file_access.h"
@@ -100,9 +99,9 @@ bool read_record_fact(InputFile& input, ImageFacts& facts, ImageFailure& failure
 
 ImageResult examine_open_file(InputFile& input, ImageFacts& facts, ImageFailure& failure)
 {
-    if (input.state.size > INT32_MAX) {
-        failure = failure_of(FAILURE_TOO_LARGE);
-        return IMAGE_READ_FAILED;
+    const ImageResult sized = check_image_size(input.state.size, &failure);
+    if (sized != IMAGE_DONE) {
+        return sized;
     }
     const auto size = static_cast<std::int32_t>(input.state.size);
     RomImage start;

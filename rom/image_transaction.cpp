@@ -27,9 +27,9 @@ ImageResult open_input(const char* path, bool lock_for_edit, InputFile& input, I
 // Reads the open input whole, at the size it had when it was opened.
 ImageResult read_whole_input(InputFile& input, RomImage& image, ImageFailure* failure)
 {
-    if (input.state.size > INT32_MAX) {
-        report(failure, failure_of(FAILURE_TOO_LARGE));
-        return IMAGE_READ_FAILED;
+    const ImageResult sized = check_image_size(input.state.size, failure);
+    if (sized != IMAGE_DONE) {
+        return sized;
     }
     try {
         ImageBytes zero_filled(static_cast<std::size_t>(input.state.size));
@@ -74,6 +74,15 @@ ImageResult write_output(const char* path, const RomImage& image, const ReplaceO
 }
 
 }  // namespace
+
+ImageResult check_image_size(std::int64_t size, ImageFailure* failure)
+{
+    if (size > INT32_MAX) {
+        report(failure, failure_of(FAILURE_TOO_LARGE));
+        return IMAGE_READ_FAILED;
+    }
+    return IMAGE_DONE;
+}
 
 ImageResult load_image(const char* path, RomImage& image, ImageFailure* failure)
 {

@@ -32,6 +32,10 @@ using ImageEdit = std::function<ImageResult(RomImage&)>;
 // socket) or IMAGE_READ_FAILED (2 GiB or more, out of memory, short read).
 ImageResult load_image(const char* path, RomImage& image, ImageFailure* failure = nullptr);
 
+// IMAGE_DONE when a file of `size` bytes fits the signed 32-bit offsets images
+// use, IMAGE_READ_FAILED (FAILURE_TOO_LARGE) when it is 2 GiB or more.
+ImageResult check_image_size(std::int64_t size, ImageFailure* failure = nullptr);
+
 // Replaces the file at `path` with the image in one step: a temporary file in
 // the same folder is written whole and then renamed over the path, so the path
 // holds either its old bytes or the new ones. IMAGE_DONE or IMAGE_WRITE_FAILED.
