@@ -75,12 +75,9 @@ private:
     FileReport process(const RunInput& input)
     {
         const std::string& name = input.name.text;
-        if (input.unlisted) {
-            return failure_report(request_.command, IMAGE_BAD_INPUT, name, failure_reason(input.listing_failure));
-        }
-        if (!input.name.exact) {
-            return failure_report(request_.command, IMAGE_BAD_INPUT, name,
-                                  failure_reason(failure_of(FAILURE_NAME_UNUSABLE)));
+        ImageFailure unusable;
+        if (!input_can_be_opened(input, unusable)) {
+            return failure_report(request_.command, IMAGE_BAD_INPUT, name, failure_reason(unusable));
         }
         const FilePaths paths = {name, output_path(name)};
         if (destination_ != IN_PLACE && !output_is_exact()) {

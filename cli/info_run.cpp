@@ -16,12 +16,7 @@ constexpr ImageCommand ANY_COMMAND = COMMAND_REMOVE_INTRO;
 
 ImageResult examine_input(const RunInput& input, ImageFacts& facts, ImageFailure& failure)
 {
-    if (input.unlisted) {
-        failure = input.listing_failure;
-        return IMAGE_BAD_INPUT;
-    }
-    if (!input.name.exact) {
-        failure = failure_of(FAILURE_NAME_UNUSABLE);
+    if (!input_can_be_opened(input, failure)) {
         return IMAGE_BAD_INPUT;
     }
     return examine_file(input.name.text.c_str(), facts, failure);

@@ -58,6 +58,19 @@ std::vector<RunInput> collect_inputs(const std::vector<ProgramArgument>& argumen
     return kept;
 }
 
+bool input_can_be_opened(const RunInput& input, ImageFailure& failure)
+{
+    if (input.unlisted) {
+        failure = input.listing_failure;
+        return false;
+    }
+    if (!input.name.exact) {
+        failure = failure_of(FAILURE_NAME_UNUSABLE);
+        return false;
+    }
+    return true;
+}
+
 bool is_an_input(const std::vector<RunInput>& inputs, const FileState& state)
 {
     return std::any_of(inputs.begin(), inputs.end(),

@@ -22,5 +22,10 @@ struct RunInput {
 // given. A file that appeared before, by identity or by the same text, is left out.
 std::vector<RunInput> collect_inputs(const std::vector<ProgramArgument>& arguments, bool recursive);
 
+// False, with the reason in `failure`, for an input that is not to be opened
+// at all: a folder -r could not list, or a name the system could not pass on
+// exactly, which could name another file.
+bool input_can_be_opened(const RunInput& input, ImageFailure& failure);
+
 // Whether any input of the run is the file `state` describes.
 bool is_an_input(const std::vector<RunInput>& inputs, const FileState& state);
