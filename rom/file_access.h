@@ -88,6 +88,13 @@ struct ReplaceOptions {
 bool replace_file_contents(const char* path, const std::uint8_t* data, std::size_t size,
                            const ReplaceOptions& options, ImageFailure& failure);
 
+// A fresh name for a temporary file, ".cartpatch-XXXXXX.tmp": short and of
+// fixed length, so that a file with a name of any legal length can still be
+// replaced from beside it. The random part is case-blind, as Windows names
+// are; `entropy` is what the platform adds (a clock, the process id). The
+// caller creates the file exclusively, so a collision only costs a retry.
+std::string temporary_file_name(std::uint64_t entropy);
+
 // Makes an interruption safe for the rest of the process: a file that grows
 // too large fails to write instead of killing the program, and on an
 // interrupt or termination the temporary file being written is removed before

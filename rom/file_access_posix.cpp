@@ -24,13 +24,6 @@ constexpr mode_t PERMISSION_BITS = 07777;
 constexpr long NANOSECONDS_PER_SECOND = 1000000000L;
 constexpr std::size_t COPY_CHUNK = 1 << 16;
 
-// Short and of fixed length, so that a name of any legal length can still be
-// replaced: a temporary name must fit the same 255-byte limit.
-constexpr char TEMPORARY_PREFIX[] = ".cartpatch-";
-constexpr char TEMPORARY_SUFFIX[] = ".tmp";
-constexpr int TEMPORARY_RANDOM_LENGTH = 6;
-constexpr char TEMPORARY_ALPHABET[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
 constexpr int INTERRUPTIONS[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The temporary files this process has on disk right now, for the signal
@@ -142,28 +135,13 @@ bool write_all(int descriptor, const std::uint8_t* data, std::size_t size)
     return true;
 }
 
-std::uint64_t next_random()
-{
-    // Unique enough to avoid collisions; O_EXCL makes it safe regardless.
-    static std::uint64_t state = 0;
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    state += static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
-    state ^= state >> 33;
-    state *= 0xff51afd7ed558ccdULL;
-    state ^= state >> 33;
-    return state;
-}
-
 std::string temporary_name_in(const std::string& folder)
 {
-    std::string name = folder + "/" + TEMPORARY_PREFIX;
-    std::uint64_t random = next_random();
-    for (int at = 0; at < TEMPORARY_RANDOM_LENGTH; ++at) {
-        name += TEMPORARY_ALPHABET[random % (sizeof TEMPORARY_ALPHABET - 1)];
-        random /= sizeof TEMPORARY_ALPHABET - 1;
-    }
-    return name + TEMPORARY_SUFFIX;
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::uint64_t entropy =
+        static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
+    return folder + "/" + temporary_file_name(entropy);
 }
 
 // A temporary file on disk, removed again unless it is kept by being renamed.

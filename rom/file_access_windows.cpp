@@ -30,14 +30,6 @@ constexpr wchar_t LONG_UNC_PREFIX[] = L"\\\\?\\UNC\\";
 constexpr wchar_t UNC_PREFIX[] = L"\\\\";
 constexpr wchar_t DEVICE_PREFIX[] = L"\\\\.\\";
 
-// The same short, fixed-length name as on POSIX, so that beside a name of any
-// legal length a temporary name still fits.
-constexpr wchar_t TEMPORARY_PREFIX[] = L".cartpatch-";
-constexpr wchar_t TEMPORARY_SUFFIX[] = L".tmp";
-constexpr int TEMPORARY_RANDOM_LENGTH = 6;
-constexpr wchar_t TEMPORARY_ALPHABET[] = L"abcdefghijklmnopqrstuvwxyz0123456789";  // case-blind names
-constexpr std::size_t TEMPORARY_ALPHABET_SIZE = sizeof TEMPORARY_ALPHABET / sizeof TEMPORARY_ALPHABET[0] - 1;
-
 // One mutex per file, named after the volume and the file's index, stands for
 // cartpatch's edit lock: unlike a byte-range lock it keeps no program from
 // reading or writing the file.
@@ -306,28 +298,17 @@ void release_edit_lock(HANDLE mutex)
     }
 }
 
-std::uint64_t next_random()
-{
-    // Unique enough to avoid collisions; CREATE_NEW makes it safe regardless.
-    static std::uint64_t state = 0;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    state += static_cast<std::uint64_t>(now.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
-    state ^= state >> 33;
-    state *= 0xff51afd7ed558ccdULL;
-    state ^= state >> 33;
-    return state;
-}
-
 WideText temporary_name_in(const WideText& folder)
 {
-    WideText name = folder + L"\\" + TEMPORARY_PREFIX;
-    std::uint64_t random = next_random();
-    for (int at = 0; at < TEMPORARY_RANDOM_LENGTH; ++at) {
-        name += TEMPORARY_ALPHABET[random % TEMPORARY_ALPHABET_SIZE];
-        random /= TEMPORARY_ALPHABET_SIZE;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const std::uint64_t entropy =
+        static_cast<std::uint64_t>(now.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
+    WideText name = folder + L"\\";
+    for (const char character : temporary_file_name(entropy)) {
+        name += static_cast<wchar_t>(character);  // the name is plain ASCII
     }
-    return name + TEMPORARY_SUFFIX;
+    return name;
 }
 
 bool is_name_taken(DWORD error)
