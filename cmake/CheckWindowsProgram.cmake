@@ -4,7 +4,8 @@
 # - with RESOURCES, it must hold exactly the named resources, plus any named
 #   under OPTIONAL: a toolchain can slip in a manifest or version record of
 #   its own;
-# - with MAX_BYTES, the file may be at most that large.
+# - with MAX_BYTES, the file may be at most that large; only in the stripped
+#   configurations (Release, MinSizeRel), as symbols are half a program.
 # Any failure fails the build.
 #
 # In a CMakeLists, after the target:
@@ -143,15 +144,16 @@ function(cartpatch_check_windows_program target)
     if(CHECK_RESOURCES)
         set(what "${what} and holds only its resources")
     endif()
+    set(stripped "$<CONFIG:Release,MinSizeRel>")
     if(CHECK_MAX_BYTES)
-        set(what "${what}, at most ${CHECK_MAX_BYTES} bytes")
+        set(what "${what}, stripped at most ${CHECK_MAX_BYTES} bytes")
     endif()
     # Lists travel as commas: a semicolon would split the argument.
     string(REPLACE ";" "," resources "${CHECK_RESOURCES}")
     string(REPLACE ";" "," optional "${CHECK_OPTIONAL}")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
-                -DRESOURCES=${resources} -DOPTIONAL=${optional} -DMAX_BYTES=${CHECK_MAX_BYTES}
+                -DRESOURCES=${resources} -DOPTIONAL=${optional} -DMAX_BYTES=$<${stripped}:${CHECK_MAX_BYTES}>
                 -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
         COMMENT "Checking that ${target} ${what}"
         VERBATIM)
