@@ -234,7 +234,7 @@ void sync_folder(const std::string& folder)
     }
 }
 
-bool copy_file_into(const std::string& source, int destination, ImageFailure& failure)
+bool copy_bytes(const std::string& source, int destination, ImageFailure& failure)
 {
     const int descriptor = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -264,6 +264,28 @@ bool copy_file_into(const std::string& source, int destination, ImageFailure& fa
     return copied;
 }
 
+// A new file at `copy_path` with the bytes and permission bits of `source`,
+// where a second name for the same file cannot be had.
+bool copy_to_new_file(const std::string& source, const std::string& copy_path, ImageFailure& failure)
+{
+    struct stat info {};
+    if (stat(source.c_str(), &info) != 0) {
+        failure = last_system_failure();
+        return false;
+    }
+    const int descriptor = open(copy_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+    if (descriptor < 0) {
+        failure = last_system_failure();
+        return false;
+    }
+    bool copied = copy_bytes(source, descriptor, failure);
+    if (copied && fchmod(descriptor, info.st_mode & PERMISSION_BITS) != 0) {
+        failure = last_system_failure();
+        copied = false;
+    }
+    return close(descriptor) == 0 && copied;
+}
+
 // Keeps the file at `target` under `backup_path` as well: a second name for
 // the same file where the file system has them, a copy where it has not.
 bool keep_backup(const std::string& target, const std::string& backup_path, ImageFailure& failure)
@@ -288,19 +310,9 @@ bool keep_backup(const std::string& target, const std::string& backup_path, Imag
             failure = system_failure(static_cast<std::uint32_t>(reason));
             return false;
         }
-        const int descriptor = open(link_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-        if (descriptor < 0) {
-            failure = last_system_failure();
+        if (!copy_to_new_file(target, link_path, failure)) {
             return false;
         }
-        const bool copied = copy_file_into(target, descriptor, failure);
-        if (close(descriptor) != 0 || !copied) {
-            return false;
-        }
-    }
-    struct stat info {};
-    if (stat(target.c_str(), &info) == 0) {
-        chmod(link_path.c_str(), info.st_mode & PERMISSION_BITS);
     }
     return backup.rename_to(backup_path, failure);
 }
