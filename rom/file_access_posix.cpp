@@ -368,8 +368,13 @@ bool open_regular_file(const char* path, int& descriptor, struct stat& info, Ima
         failure = last_system_failure();
         return false;
     }
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        failure = info.st_mode == 0 ? last_system_failure() : not_an_image_file(info);
+    if (fstat(descriptor, &info) != 0) {
+        failure = last_system_failure();
+        close(descriptor);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failure = not_an_image_file(info);
         close(descriptor);
         return false;
     }
