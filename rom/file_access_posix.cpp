@@ -144,6 +144,57 @@ std::string temporary_name_in(const std::string& folder)
     return folder + "/" + temporary_file_name(entropy);
 }
 
+// Copies the file at `source` into the open `destination`; false with errno set.
+bool copy_bytes(const std::string& source, int destination)
+{
+    const int descriptor = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    static std::uint8_t chunk[COPY_CHUNK];
+    bool copied = true;
+    for (;;) {
+        const ssize_t got = read(descriptor, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        if (!write_all(destination, chunk, static_cast<std::size_t>(got))) {
+            copied = false;
+            break;
+        }
+    }
+    const int reason = errno;
+    close(descriptor);
+    errno = reason;
+    return copied;
+}
+
+// A new file at `copy_path` with the bytes and permission bits of `source`;
+// false with errno set (EEXIST: the name is taken), and nothing left behind.
+bool copy_to_new_file(const std::string& source, const std::string& copy_path)
+{
+    struct stat info {};
+    if (stat(source.c_str(), &info) != 0) {
+        return false;
+    }
+    const int descriptor = open(copy_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+    if (descriptor < 0) {
+        return false;
+    }
+    bool copied = copy_bytes(source, descriptor) && fchmod(descriptor, info.st_mode & PERMISSION_BITS) == 0;
+    copied = close(descriptor) == 0 && copied;
+    if (!copied) {
+        const int reason = errno;
+        unlink(copy_path.c_str());
+        errno = reason;
+    }
+    return copied;
+}
+
 // A temporary file on disk, removed again unless it is kept by being renamed.
 class TemporaryFile {
 public:
@@ -165,27 +216,27 @@ public:
     // Creates a fresh, empty file in `folder` that nobody else can have open.
     bool create_in(const std::string& folder, ImageFailure& failure)
     {
-        for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
-            const std::string candidate = temporary_name_in(folder);
-            if (candidate.size() >= TEMPORARY_PATH_CAPACITY) {
-                failure = system_failure(ENAMETOOLONG);
-                return false;
-            }
-            InterruptionsHeld held;
+        return make_in(folder, failure, [this](const std::string& candidate) {
             descriptor_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-            if (descriptor_ >= 0) {
-                path_ = candidate;
-                std::memcpy(g_temporary_paths[slot_], candidate.c_str(), candidate.size() + 1);
-                g_temporary_in_use[slot_] = 1;
-                return true;
-            }
-            if (errno != EEXIST) {
-                failure = last_system_failure();
-                return false;
-            }
-        }
-        failure = system_failure(EEXIST);
-        return false;
+            return descriptor_ >= 0;
+        });
+    }
+
+    // Gives the file at `existing` a second name in `folder`; false, with the
+    // system's error, where the file system has no such names.
+    bool link_in(const std::string& folder, const std::string& existing, ImageFailure& failure)
+    {
+        return make_in(folder, failure, [&existing](const std::string& candidate) {
+            return link(existing.c_str(), candidate.c_str()) == 0;
+        });
+    }
+
+    // A copy of the file at `existing`, permission bits included, in `folder`.
+    bool copy_in(const std::string& folder, const std::string& existing, ImageFailure& failure)
+    {
+        return make_in(folder, failure, [&existing](const std::string& candidate) {
+            return copy_to_new_file(existing, candidate);
+        });
     }
 
     // Moves the file to `target`, which it replaces; it is then no longer
@@ -214,9 +265,36 @@ public:
     }
 
     int descriptor() const { return descriptor_; }
-    const std::string& path() const { return path_; }
 
 private:
+    // Makes the file under a fresh name in `folder` with `make`, which fails
+    // with EEXIST when the name is taken; the name is registered for the
+    // signal handler in the same step.
+    template <typename Make>
+    bool make_in(const std::string& folder, ImageFailure& failure, Make make)
+    {
+        for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
+            const std::string candidate = temporary_name_in(folder);
+            if (candidate.size() >= TEMPORARY_PATH_CAPACITY) {
+                failure = system_failure(ENAMETOOLONG);
+                return false;
+            }
+            InterruptionsHeld held;
+            if (make(candidate)) {
+                path_ = candidate;
+                std::memcpy(g_temporary_paths[slot_], candidate.c_str(), candidate.size() + 1);
+                g_temporary_in_use[slot_] = 1;
+                return true;
+            }
+            if (errno != EEXIST) {
+                failure = last_system_failure();
+                return false;
+            }
+        }
+        failure = system_failure(EEXIST);
+        return false;
+    }
+
     int slot_;
     int descriptor_ = -1;
     std::string path_;
@@ -234,87 +312,26 @@ void sync_folder(const std::string& folder)
     }
 }
 
-bool copy_bytes(const std::string& source, int destination, ImageFailure& failure)
+// Where the file system has no second names for a file, a copy is kept.
+bool links_unsupported(const ImageFailure& failure)
 {
-    const int descriptor = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        failure = last_system_failure();
-        return false;
-    }
-    static std::uint8_t chunk[COPY_CHUNK];
-    bool copied = true;
-    for (;;) {
-        const ssize_t got = read(descriptor, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            copied = got == 0;
-            break;
-        }
-        if (!write_all(destination, chunk, static_cast<std::size_t>(got))) {
-            copied = false;
-            break;
-        }
-    }
-    if (!copied) {
-        failure = last_system_failure();
-    }
-    close(descriptor);
-    return copied;
+    const auto error = static_cast<int>(failure.system_error);
+    return failure.cause == FAILURE_SYSTEM &&
+           (error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS);
 }
 
-// A new file at `copy_path` with the bytes and permission bits of `source`,
-// where a second name for the same file cannot be had.
-bool copy_to_new_file(const std::string& source, const std::string& copy_path, ImageFailure& failure)
-{
-    struct stat info {};
-    if (stat(source.c_str(), &info) != 0) {
-        failure = last_system_failure();
-        return false;
-    }
-    const int descriptor = open(copy_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-    if (descriptor < 0) {
-        failure = last_system_failure();
-        return false;
-    }
-    bool copied = copy_bytes(source, descriptor, failure);
-    if (copied && fchmod(descriptor, info.st_mode & PERMISSION_BITS) != 0) {
-        failure = last_system_failure();
-        copied = false;
-    }
-    return close(descriptor) == 0 && copied;
-}
-
-// Keeps the file at `target` under `backup_path` as well: a second name for
-// the same file where the file system has them, a copy where it has not.
+// Keeps the file at `target` under `backup_path` as well, replacing an older
+// file of that name: a second name for the same file, or a copy.
 bool keep_backup(const std::string& target, const std::string& backup_path, ImageFailure& failure)
 {
-    TemporaryFile backup(BACKUP_SLOT);
-    if (!backup.create_in(folder_of(backup_path), failure)) {
-        return false;
-    }
-    // A link cannot be made over an existing name, so the new name is linked
-    // in place of the empty temporary file and then renamed over the backup.
-    const std::string link_path = backup.path();
-    bool linked = false;
-    {
-        InterruptionsHeld held;
-        if (unlink(link_path.c_str()) == 0 && link(target.c_str(), link_path.c_str()) == 0) {
-            linked = true;
-        }
-    }
-    if (!linked) {
-        const int reason = errno;
-        if (reason != EPERM && reason != EOPNOTSUPP && reason != EMLINK && reason != ENOSYS) {
-            failure = system_failure(static_cast<std::uint32_t>(reason));
-            return false;
-        }
-        if (!copy_to_new_file(target, link_path, failure)) {
+    TemporaryFile kept(BACKUP_SLOT);
+    const std::string folder = folder_of(backup_path);
+    if (!kept.link_in(folder, target, failure)) {
+        if (!links_unsupported(failure) || !kept.copy_in(folder, target, failure)) {
             return false;
         }
     }
-    return backup.rename_to(backup_path, failure);
+    return kept.rename_to(backup_path, failure);
 }
 
 bool write_temporary(TemporaryFile& temporary, const std::uint8_t* data, std::size_t size, const struct stat* existing,

@@ -206,6 +206,18 @@ constexpr uid_t OTHER_USER = 4321;
 constexpr gid_t OTHER_GROUP = 4321;
 constexpr uid_t NOBODY = 65534;
 
+// Runs `body` in a child process as the user nobody; its result, or 99 when
+// the child could not become nobody.
+int as_nobody(const std::function<int()>& body)
+{
+    return run_at_once(1, [&body] {
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) {
+            return 99;
+        }
+        return body();
+    }).at(0);
+}
+
 TEST_F(FileAccess, AnotherUsersFileKeepsItsOwnerAndGroupWhenRootEditsIt)
 {
     if (geteuid() != 0) {
@@ -234,14 +246,59 @@ TEST_F(FileAccess, AUserWhoCannotKeepTheGroupStillGetsTheEdit)
     ASSERT_EQ(chown(folder.path().c_str(), NOBODY, NOBODY), 0);
     ASSERT_EQ(chown(game.c_str(), NOBODY, OTHER_GROUP), 0);
     const char* path = game.c_str();
-    const std::vector<int> codes = run_at_once(1, [path] {
-        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) {
-            return 99;
-        }
-        return int{run_image_transaction(path, path, count_up)};
-    });
-    EXPECT_EQ(codes, std::vector<int>{IMAGE_DONE});
+    EXPECT_EQ(as_nobody([path] { return int{run_image_transaction(path, path, count_up)}; }), IMAGE_DONE);
     EXPECT_EQ(read_bytes(game).at(COUNTER_OFFSET), GAME[COUNTER_OFFSET] + 1);
+}
+
+TEST_F(FileAccess, ABackupKeepsTheOldBytesAndReplacesAnOlderBackup)
+{
+    const std::string backup = folder.put("game.gba.bak", Bytes(10, 0x42));
+    TransactionOptions options;
+    options.backup_path = backup.c_str();
+    struct stat before {};
+    ASSERT_EQ(stat(game.c_str(), &before), 0);
+    EXPECT_EQ(run_image_transaction(game.c_str(), game.c_str(), count_up, &failure, options), IMAGE_DONE);
+    EXPECT_EQ(read_bytes(backup), GAME);
+    EXPECT_EQ(read_bytes(game).at(COUNTER_OFFSET), GAME[COUNTER_OFFSET] + 1);
+    struct stat kept {};
+    ASSERT_EQ(stat(backup.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino) << "the old file itself, under a second name";
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"game.gba", "game.gba.bak"}));
+}
+
+TEST_F(FileAccess, WhereALinkIsRefusedTheBackupIsACopy)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to become another user";
+    }
+    std::FILE* setting = std::fopen("/proc/sys/fs/protected_hardlinks", "r");
+    const bool links_protected = setting != nullptr && std::fgetc(setting) == '1';
+    if (setting != nullptr) {
+        std::fclose(setting);
+    }
+    if (!links_protected) {
+        GTEST_SKIP() << "needs fs.protected_hardlinks, which refuses a link to another user's file";
+    }
+    // Another user's file that nobody may read but not write, in nobody's folder.
+    ASSERT_EQ(chown(folder.path().c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chown(game.c_str(), OTHER_USER, OTHER_GROUP), 0);
+    ASSERT_EQ(chmod(game.c_str(), 0644), 0);
+    const std::string backup = folder.file("game.gba.bak");
+    const char* path = game.c_str();
+    const char* backup_path = backup.c_str();
+    EXPECT_EQ(as_nobody([path, backup_path] {
+                  TransactionOptions options;
+                  options.backup_path = backup_path;
+                  return int{run_image_transaction(path, path, count_up, nullptr, options)};
+              }),
+              IMAGE_DONE);
+    EXPECT_EQ(read_bytes(backup), GAME);
+    struct stat kept {};
+    ASSERT_EQ(stat(backup.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_uid, NOBODY) << "a copy, not the other user's file under a second name";
+    EXPECT_EQ(kept.st_mode & 07777, 0644u);
+    EXPECT_EQ(read_bytes(game).at(COUNTER_OFFSET), GAME[COUNTER_OFFSET] + 1);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"game.gba", "game.gba.bak"}));
 }
 
 TEST_F(FileAccess, NamesOfEveryLegalLengthCanBeEdited)
